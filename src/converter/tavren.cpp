@@ -1,0 +1,49 @@
+#include "tavren.h"
+
+#include "../translation/translation.h"
+#include "xml_check.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+// QJsonDocument::fromJson refuses anything nested deeper, and elements nest at least as deep
+// in the JSON text as in the XML. Deeper documents cannot convert, so they are turned away
+// before the recursive parser could exhaust the stack on them.
+constexpr int maxNesting = 1024;
+
+} // namespace
+
+Tavren& Tavren::operator=(const Tavren&) { return *this; }
+
+Tavren& Tavren::operator=(Tavren&&) { return *this; }
+
+bool Tavren::verify(const QString& text)
+{
+    const tavren::XmlCheck check = tavren::checkXml(text, INT_MAX);
+    return check == tavren::XmlCheck::WellFormed
+        || check == tavren::XmlCheck::WellFormedWithDoctype;
+}
+
+QVariant Tavren::parse(const QString& text)
+{
+    const tavren::XmlCheck check = tavren::checkXml(text, maxNesting);
+    if (check == tavren::XmlCheck::NotWellFormed || check == tavren::XmlCheck::TooDeep)
+        return QVariant();
+
+    std::string json;
+    {
+        QByteArray utf8 = text.toUtf8();
+        if (check == tavren::XmlCheck::WellFormedWithDoctype
+            && tavren::parserNestingDepth(utf8.data(), maxNesting) > maxNesting)
+            return QVariant();
+        json = tavren::translateDocument(utf8.data());
+    }
+    // The JSON text holds no zero byte and outlives the document read from it.
+    return QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())))
+        .toVariant();
+}

@@ -1,0 +1,107 @@
+#include "sibling_names.h"
+
+#include <cstring>
+
+namespace tavren {
+namespace {
+
+    std::uint32_t hashName(const char* name, std::uint32_t size)
+    {
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (std::uint32_t i = 0; i < size; ++i) {
+            hash ^= static_cast<unsigned char>(name[i]);
+            hash *= 16777619u;
+        }
+        return hash;
+    }
+
+    bool sameName(const SiblingName& entry, const char* name, std::uint32_t size)
+    {
+        return entry.size == size && std::memcmp(entry.name, name, size) == 0;
+    }
+
+} // namespace
+
+NameCounts::NameCounts(SiblingNames& names)
+    : names_(names)
+    , entryBase_(names.entries_.size())
+    , slotBase_(names.slots_.size())
+{
+}
+
+NameCounts::~NameCounts()
+{
+    names_.entries_.resize(entryBase_);
+    names_.slots_.resize(slotBase_);
+}
+
+std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32_t hash) const
+{
+    const auto& entries = names_.entries_;
+    if (slotCount_ == 0) {
+        for (std::size_t i = entryBase_; i < entries.size(); ++i) {
+            if (sameName(entries[i], name, size))
+                return i;
+        }
+        return notFound;
+    }
+    const std::size_t mask = slotCount_ - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t held = names_.slots_[slotBase_ + slot];
+        if (held == 0)
+            return notFound;
+        const SiblingName& entry = entries[held - 1];
+        if (entry.hash == hash && sameName(entry, name, size))
+            return held - 1;
+    }
+}
+
+void NameCounts::insertSlot(std::size_t entry)
+{
+    const std::size_t mask = slotCount_ - 1;
+    std::size_t slot = names_.entries_[entry].hash & mask;
+    while (names_.slots_[slotBase_ + slot] != 0)
+        slot = (slot + 1) & mask;
+    names_.slots_[slotBase_ + slot] = static_cast<std::uint32_t>(entry + 1);
+}
+
+void NameCounts::rehash(std::size_t slotCount)
+{
+    slotCount_ = slotCount;
+    names_.slots_.resize(slotBase_);
+    names_.slots_.resize(slotBase_ + slotCount, 0);
+    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i)
+        insertSlot(i);
+}
+
+std::size_t NameCounts::count(const char* name, std::uint32_t size)
+{
+    const std::uint32_t hash = slotCount_ ? hashName(name, size) : 0;
+    std::size_t index = locate(name, size, hash);
+    if (index == notFound) {
+        auto& entries = names_.entries_;
+        index = entries.size();
+        entries.push_back({ name, size, hash, 0, 0 });
+        const std::size_t distinct = entries.size() - entryBase_;
+        if (slotCount_ == 0 && distinct > scanLimit) {
+            for (std::size_t i = entryBase_; i < entries.size(); ++i)
+                entries[i].hash = hashName(entries[i].name, entries[i].size);
+            rehash(4 * scanLimit);
+        } else if (slotCount_ != 0 && 2 * distinct > slotCount_) {
+            rehash(2 * slotCount_);
+        } else if (slotCount_ != 0) {
+            insertSlot(index);
+        }
+    }
+    ++names_.entries_[index].count;
+    return index;
+}
+
+SiblingName* NameCounts::find(const char* name, std::uint32_t size)
+{
+    const std::uint32_t hash = slotCount_ ? hashName(name, size) : 0;
+    const std::size_t index = locate(name, size, hash);
+    return index == notFound ? nullptr : &names_.entries_[index];
+}
+
+} // namespace tavren

@@ -1,0 +1,65 @@
+#ifndef TAVREN_SIBLING_NAMES_H
+#define TAVREN_SIBLING_NAMES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tavren {
+
+// What a children walk knows of one member name.
+struct SiblingName {
+    const char* name;
+    std::uint32_t size;
+    std::uint32_t hash;
+    std::uint32_t count; // children of this name seen so far, the current one included
+    std::uint32_t member; // index of the member that holds this name's value
+};
+
+// Storage for the name tables of the open children walks of one document. Walks nest like
+// elements, so their tables stack: a walk's entries lie above its parent's and go when it
+// ends, and a table only grows while no walk below it is open. One allocation thus serves the
+// whole document.
+class SiblingNames {
+public:
+    SiblingName& operator[](std::size_t index) { return entries_[index]; }
+
+private:
+    friend class NameCounts;
+    std::vector<SiblingName> entries_;
+    std::vector<std::uint32_t> slots_; // hash slots of wide walks: entry index + 1, or 0
+};
+
+// The name table of one children walk. Small walks scan their few entries; once a walk has
+// more names than that, it hashes them, so every lookup takes constant time.
+class NameCounts {
+public:
+    explicit NameCounts(SiblingNames& names);
+    ~NameCounts();
+    NameCounts(const NameCounts&) = delete;
+    NameCounts& operator=(const NameCounts&) = delete;
+
+    // Counts one more child of this name; returns the index of its entry in SiblingNames.
+    // Indexes stay valid while the walk is open, references do not.
+    std::size_t count(const char* name, std::uint32_t size);
+
+    // The entry of this name, or nullptr where no child of this name has been counted.
+    SiblingName* find(const char* name, std::uint32_t size);
+
+private:
+    static constexpr std::size_t scanLimit = 8;
+    static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
+
+    std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash) const;
+    void insertSlot(std::size_t entry);
+    void rehash(std::size_t slotCount);
+
+    SiblingNames& names_;
+    const std::size_t entryBase_;
+    const std::size_t slotBase_;
+    std::size_t slotCount_ = 0;
+};
+
+} // namespace tavren
+
+#endif // TAVREN_SIBLING_NAMES_H
