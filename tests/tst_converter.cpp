@@ -1,5 +1,187 @@
-#include <QtTest/QtTest>
 #include "tavren.h"
-class T : public QObject { Q_OBJECT private slots: void f() { Tavren t; QVERIFY(t.verify(QStringLiteral("<a/>"))); qDebug() << t.parse(QStringLiteral("<a x='1'>hi<b/><b>2</b></a>")); } };
-QTEST_APPLESS_MAIN(T)
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QThread>
+#include <QtTest/QtTest>
+#include <rapidxml/rapidxml.hpp>
+
+#include <exception>
+#include <type_traits>
+
+namespace {
+
+QString nested(int depth, const QString& prolog = QString())
+{
+    return prolog + QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+}
+
+QVariant nestedTree(int depth)
+{
+    const QByteArray json = QByteArray("{\"a\":").repeated(depth) + "null" + QByteArray("}").repeated(depth);
+    return QJsonDocument::fromJson(json).toVariant();
+}
+
+} // namespace
+
+class ConverterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wellFormed_data();
+    void wellFormed();
+    void malformed_data();
+    void malformed();
+    void parserErrorsReachTheCaller_data();
+    void parserErrorsReachTheCaller();
+    void assignmentChangesNothing();
+    void depthLimit_data();
+    void depthLimit();
+    void deepestDocumentOnSmallStack();
+};
+
+void ConverterTest::wellFormed_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("rootName");
+
+    QTest::newRow("element") << "<a/>" << "a";
+    QTest::newRow("declaration, comments and instructions")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?p x?><a>1</a>\n<!-- d --><?q?>" << "a";
+    QTest::newRow("doctype with an internal subset") << "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>" << "r";
+    QTest::newRow("declared namespace prefix") << R"(<x:r xmlns:x="urn:x"/>)" << "x:r";
+    QTest::newRow("byte order mark") << QChar(0xFEFF) + QStringLiteral("<a/>") << "a";
+}
+
+void ConverterTest::wellFormed()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, rootName);
+    Tavren tavren;
+    QVERIFY(tavren.verify(xml));
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result.metaType(), QMetaType::fromType<QVariantMap>());
+    QCOMPARE(result.toMap().keys(), QStringList { rootName });
+}
+
+void ConverterTest::malformed_data()
+{
+    QTest::addColumn<QString>("xml");
+
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("null string") << QString();
+    QTest::newRow("whitespace") << " \n\t ";
+    QTest::newRow("plain words") << "hello world";
+    QTest::newRow("two roots") << "<a/><b/>";
+    QTest::newRow("cut short") << "<a><b>1</b>";
+    QTest::newRow("mismatched end tag") << "<a></b>";
+    QTest::newRow("undeclared entity") << "<a>&nope;</a>";
+    QTest::newRow("unbound element prefix") << "<x:a/>";
+    QTest::newRow("unbound attribute prefix") << "<a x:k=\"1\"/>";
+    QTest::newRow("NUL character") << QStringLiteral("<a>") + QChar(0) + QStringLiteral("</a>");
+    QTest::newRow("control character") << "<a>\x01</a>";
+    QTest::newRow("duplicate attribute") << "<a k=\"1\" k=\"2\"/>";
+    QTest::newRow("text before root") << "x<a/>";
+    QTest::newRow("top-level cdata") << "<![CDATA[x]]><a/>";
+}
+
+void ConverterTest::malformed()
+{
+    QFETCH(QString, xml);
+    Tavren tavren;
+    QVERIFY(!tavren.verify(xml));
+    QVariant result;
+    try {
+        result = tavren.parse(xml);
+    } catch (...) {
+        QFAIL("parse raised");
+    }
+    QVERIFY(!result.isValid());
+    QCOMPARE(result, QVariant());
+}
+
+void ConverterTest::parserErrorsReachTheCaller_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("']' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)" << "expected <";
+    QTest::newRow("'[' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)"
+                                            << "unexpected end of data";
+    QTest::newRow("'>' in the system identifier") << R"(<!DOCTYPE a SYSTEM "x>y"><a/>)" << "expected <";
+}
+
+void ConverterTest::parserErrorsReachTheCaller()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, message);
+    Tavren tavren;
+    QVERIFY(tavren.verify(xml));
+    try {
+        tavren.parse(xml);
+        QFAIL("no parse error");
+    } catch (const rapidxml::parse_error& error) {
+        QCOMPARE(QString::fromLatin1(error.what()), message);
+    }
+    // Hosts that know nothing of the XML parser catch it as a standard exception.
+    QVERIFY_THROWS_EXCEPTION(std::exception, tavren.parse(xml));
+}
+
+void ConverterTest::assignmentChangesNothing()
+{
+    static_assert(std::is_empty_v<Tavren> && std::is_trivially_copy_constructible_v<Tavren>
+        && std::is_trivially_move_constructible_v<Tavren> && std::is_trivially_destructible_v<Tavren>);
+    Tavren a;
+    Tavren b;
+    QCOMPARE(&(a = b), &a);
+    QCOMPARE(&(a = std::move(b)), &a);
+    QCOMPARE(a.parse(QStringLiteral("<a>1</a>")), b.parse(QStringLiteral("<a>1</a>")));
+}
+
+void ConverterTest::depthLimit_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString doctype = QStringLiteral("<!DOCTYPE a [<!ELEMENT a ANY>]>");
+    QTest::newRow("deepest that converts") << nested(1024) << nestedTree(1024);
+    QTest::newRow("one level too deep") << nested(1025) << QVariant();
+    QTest::newRow("very deep") << nested(200000) << QVariant();
+    QTest::newRow("deepest after a doctype") << nested(1024, doctype) << nestedTree(1024);
+    QTest::newRow("too deep after a doctype") << nested(1025, doctype) << QVariant();
+    QTest::newRow("very deep after a doctype") << nested(200000, doctype) << QVariant();
+    // The converting parser ends this declaration at the ">" inside the literal and then
+    // reads the literal's tags as elements, which Qt's reader never saw.
+    QTest::newRow("deep tags hidden in a system literal")
+        << QStringLiteral("<!DOCTYPE a SYSTEM \"x>") + QStringLiteral("<b>").repeated(200000)
+            + QStringLiteral("\"><a/>")
+        << QVariant();
+    // Arrays add levels of their own; such a document fails in Qt's JSON reader.
+    QTest::newRow("lists push past the limit")
+        << QStringLiteral("<a><a/>").repeated(700) + QStringLiteral("</a>").repeated(700) << QVariant();
+}
+
+void ConverterTest::depthLimit()
+{
+    QFETCH(QString, xml);
+    QFETCH(QVariant, expected);
+    Tavren tavren;
+    QCOMPARE(tavren.parse(xml), expected);
+}
+
+void ConverterTest::deepestDocumentOnSmallStack()
+{
+    const QString xml = nested(1024);
+    QVariant result;
+    QThread* thread = QThread::create([&] {
+        Tavren tavren;
+        result = tavren.parse(xml);
+    });
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+    QCOMPARE(result, nestedTree(1024));
+}
+
+QTEST_APPLESS_MAIN(ConverterTest)
 #include "tst_converter.moc"

@@ -4,19 +4,293 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QByteArray translate(QByteArray xml)
+{
+    return QByteArray::fromStdString(tavren::translateDocument(xml.data()));
+}
+
+// The fold as plainly stated: find the member by a scan, take its value, remove it so that
+// the last member moves into its place, and append the name with the array at the end.
+// Children are elements <name>index</name>.
+QByteArray foldByScanning(const std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::vector<int>>> members;
+    std::vector<std::pair<std::string, int>> counts;
+    for (int i = 0; i < int(names.size()); ++i) {
+        auto count = std::find_if(counts.begin(), counts.end(),
+            [&](const auto& entry) { return entry.first == names[i]; });
+        if (count == counts.end()) {
+            counts.emplace_back(names[i], 1);
+            members.push_back({ names[i], { i } });
+            continue;
+        }
+        ++count->second;
+        auto member = std::find_if(members.begin(), members.end(),
+            [&](const auto& entry) { return entry.first == names[i]; });
+        std::vector<int> values = std::move(member->second);
+        values.push_back(i);
+        if (member != members.end() - 1)
+            *member = std::move(members.back());
+        members.pop_back();
+        members.push_back({ names[i], std::move(values) });
+    }
+
+    QByteArray json = "{\"r\":{";
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        if (m)
+            json += ',';
+        json += '"' + QByteArray::fromStdString(members[m].first) + "\":";
+        const auto& values = members[m].second;
+        if (values.size() > 1)
+            json += '[';
+        for (std::size_t v = 0; v < values.size(); ++v)
+            json += (v ? ",\"" : "\"") + QByteArray::number(values[v]) + '"';
+        if (values.size() > 1)
+            json += ']';
+    }
+    return json + "}}";
+}
+
+QByteArray elementsNamed(const std::vector<std::string>& names)
+{
+    QByteArray xml = "<r>";
+    for (int i = 0; i < int(names.size()); ++i) {
+        const QByteArray name = QByteArray::fromStdString(names[i]);
+        xml += '<' + name + '>' + QByteArray::number(i) + "</" + name + '>';
+    }
+    return xml + "</r>";
+}
+
+} // namespace
 
 class TranslationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void smoke();
+    void jsonText_data();
+    void jsonText();
+    void parserErrors_data();
+    void parserErrors();
+    void foldKeepsMemberOrder_data();
+    void foldKeepsMemberOrder();
+    void wideElementsTakeLinearTime();
+    void nestingDepth_data();
+    void nestingDepth();
 };
 
-void TranslationTest::smoke()
+void TranslationTest::jsonText_data()
 {
-    std::string text = "<r><a>1</a><b>2</b><a>3</a><d>4</d><a>5</a></r>";
-    QCOMPARE(QByteArray::fromStdString(tavren::translateDocument(text.data())),
-        QByteArray(R"({"r":{"b":"2","d":"4","a":["1","3","5"]}})"));
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("json");
+
+    // Elements, attributes and character data
+    QTest::newRow("empty element") << QByteArray("<a/>") << QByteArray(R"({"a":null})");
+    QTest::newRow("start and end tag") << QByteArray("<a></a>") << QByteArray(R"({"a":null})");
+    QTest::newRow("whitespace only is no text") << QByteArray("<a> </a>") << QByteArray(R"({"a":null})");
+    QTest::newRow("lone text") << QByteArray("<a>hi</a>") << QByteArray(R"({"a":"hi"})");
+    QTest::newRow("text keeps its spaces") << QByteArray("<a> hi </a>") << QByteArray(R"({"a":" hi "})");
+    QTest::newRow("lone cdata is an object") << QByteArray("<a><![CDATA[hi]]></a>")
+                                             << QByteArray(R"({"a":{"#text":"hi"}})");
+    QTest::newRow("empty cdata") << QByteArray("<a><![CDATA[]]></a>")
+                                 << QByteArray(R"({"a":{"#text":""}})");
+    QTest::newRow("attribute") << QByteArray(R"(<a id="7"/>)") << QByteArray(R"({"a":{"@id":"7"}})");
+    QTest::newRow("empty attribute") << QByteArray(R"(<a id=""/>)") << QByteArray(R"({"a":{"@id":""}})");
+    QTest::newRow("text before attributes") << QByteArray(R"(<a id="7" k="x">hi</a>)")
+                                            << QByteArray(R"({"a":{"#text":"hi","@id":"7","@k":"x"}})");
+    QTest::newRow("attributes before cdata") << QByteArray(R"(<a id="7"><![CDATA[hi]]></a>)")
+                                             << QByteArray(R"({"a":{"@id":"7","#text":"hi"}})");
+    QTest::newRow("attributes before children") << QByteArray(R"(<a k="v"><b/></a>)")
+                                                << QByteArray(R"({"a":{"@k":"v","b":null}})");
+    QTest::newRow("one child") << QByteArray("<a><b>1</b></a>") << QByteArray(R"({"a":{"b":"1"}})");
+    QTest::newRow("repeated child") << QByteArray("<a><b>1</b><b>2</b></a>")
+                                    << QByteArray(R"({"a":{"b":["1","2"]}})");
+    QTest::newRow("repeated empty child") << QByteArray("<a><b/><b/></a>")
+                                          << QByteArray(R"({"a":{"b":[null,null]}})");
+    QTest::newRow("fold moves the name to the end")
+        << QByteArray("<r><a>1</a><b>2</b><a>3</a><d>4</d><a>5</a></r>")
+        << QByteArray(R"({"r":{"b":"2","d":"4","a":["1","3","5"]}})");
+    QTest::newRow("attribute and repeated child") << QByteArray(R"(<a n="1"><i>x</i><i>y</i></a>)")
+                                                  << QByteArray(R"({"a":{"@n":"1","i":["x","y"]}})");
+    QTest::newRow("mixed content") << QByteArray("<p>Hello <b>world</b>!</p>")
+                                   << QByteArray(R"({"p":{"b":"world","#text":["Hello ","!"]}})");
+    QTest::newRow("text then child") << QByteArray("<a>x<b/></a>")
+                                     << QByteArray(R"({"a":{"#text":"x","b":null}})");
+    QTest::newRow("text and cdata fold together") << QByteArray("<a>x<![CDATA[y]]></a>")
+                                                  << QByteArray(R"({"a":{"#text":["x","y"]}})");
+    QTest::newRow("comment cuts text") << QByteArray("<a>x<!--n-->y</a>")
+                                       << QByteArray(R"({"a":{"#text":["x","y"]}})");
+    QTest::newRow("comment leaves lone text") << QByteArray("<a>x<!--n--></a>")
+                                              << QByteArray(R"({"a":"x"})");
+    QTest::newRow("names count per element")
+        << QByteArray("<a><b><d>1</d></b><b><d>2</d><d>3</d></b></a>")
+        << QByteArray(R"({"a":{"b":[{"d":"1"},{"d":["2","3"]}]}})");
+    QTest::newRow("same name one level down") << QByteArray("<a><b><b>1</b></b></a>")
+                                              << QByteArray(R"({"a":{"b":{"b":"1"}}})");
+    QTest::newRow("indentation is no text") << QByteArray("<a>\n  <b>1</b>\n</a>")
+                                            << QByteArray(R"({"a":{"b":"1"}})");
+
+    // What the parser makes of the text
+    QTest::newRow("xml declaration") << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><a>x</a>)")
+                                     << QByteArray(R"({"a":"x"})");
+    QTest::newRow("comments and instructions") << QByteArray("<!-- head --><?app go?><a>x</a><!-- tail -->")
+                                               << QByteArray(R"({"a":"x"})");
+    QTest::newRow("doctype") << QByteArray("<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>")
+                             << QByteArray(R"({"a":"x"})");
+    QTest::newRow("declared entity stays") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "v">]><a>&e;</a>)")
+                                           << QByteArray(R"({"a":"&e;"})");
+    QTest::newRow("predefined entities") << QByteArray("<a>&lt;&gt;&amp;&quot;&apos;</a>")
+                                         << QByteArray(R"({"a":"<>&\"'"})");
+    QTest::newRow("character references") << QByteArray("<a>&#65;&#x42;&#233;&#x20AC;</a>")
+                                          << QByteArray("{\"a\":\"AB\xC3\xA9\xE2\x82\xAC\"}");
+    QTest::newRow("line ends and tabs") << QByteArray("<a>1\r\n\t2</a>") << QByteArray(R"({"a":"1\r\n\t2"})");
+    QTest::newRow("attribute value as written") << QByteArray("<a b=\"x\ty\" c=\"&lt;&#65;\"/>")
+                                                << QByteArray(R"({"a":{"@b":"x\ty","@c":"<A"}})");
+    QTest::newRow("apostrophe quotes") << QByteArray(R"(<a b='say "hi"'/>)")
+                                       << QByteArray(R"({"a":{"@b":"say \"hi\""}})");
+    QTest::newRow("backslash escaped, slash not") << QByteArray(R"(<a>C:\tmp/x</a>)")
+                                                  << QByteArray(R"({"a":"C:\\tmp/x"})");
+    QTest::newRow("cdata as written") << QByteArray("<a><![CDATA[<b>&amp;</b>]]></a>")
+                                      << QByteArray(R"({"a":{"#text":"<b>&amp;</b>"}})");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a>x</a>") << QByteArray(R"({"a":"x"})");
+    QTest::newRow("delete and high bytes unescaped") << QByteArray("<a>\x7F\xF0\x9F\x98\x80</a>")
+                                                     << QByteArray("{\"a\":\"\x7F\xF0\x9F\x98\x80\"}");
+
+    // Text that is not well-formed still translates
+    QTest::newRow("empty text") << QByteArray("") << QByteArray("{}");
+    QTest::newRow("whitespace and comments only") << QByteArray(" <!-- x -->\n") << QByteArray("{}");
+    QTest::newRow("two roots") << QByteArray("<a/><b>1</b>") << QByteArray(R"({"a":null,"b":"1"})");
+    QTest::newRow("top level names are not merged") << QByteArray("<a>1</a><a>2</a>")
+                                                    << QByteArray(R"({"a":"1","a":"2"})");
+    QTest::newRow("top level cdata") << QByteArray("<![CDATA[x]]><a/>") << QByteArray(R"({"":"x","a":null})");
+    QTest::newRow("end tags are not matched") << QByteArray("<a></b>") << QByteArray(R"({"a":null})");
+    QTest::newRow("zero byte ends the text") << QByteArray("<a/>\0junk", 9) << QByteArray(R"({"a":null})");
+    QTest::newRow("control bytes") << QByteArray("<a>\x01\x1F</a>") << QByteArray(R"({"a":"\u0001\u001F"})");
+    QTest::newRow("other control escapes") << QByteArray("<a>\x08\x0C</a>") << QByteArray(R"({"a":"\b\f"})");
+    QTest::newRow("element named like an attribute member")
+        << QByteArray(R"(<a id="1"><@id>2</@id><@id>3</@id></a>)")
+        << QByteArray(R"({"a":{"@id":"2","@id":["1","3"]}})");
+}
+
+void TranslationTest::jsonText()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, json);
+    QCOMPARE(translate(xml), json);
+}
+
+void TranslationTest::parserErrors_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("'>' in system identifier") << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)")
+                                              << "expected <";
+    QTest::newRow("']' in entity value") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)")
+                                         << "expected <";
+    QTest::newRow("'[' in entity value") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)")
+                                         << "unexpected end of data";
+    QTest::newRow("text before root") << QByteArray("x<a/>") << "expected <";
+    QTest::newRow("unclosed element") << QByteArray("<a>x") << "unexpected end of data";
+    QTest::newRow("unclosed comment") << QByteArray("<a><!-- x") << "unexpected end of data";
+    QTest::newRow("space before name") << QByteArray("< a/>") << "expected element name";
+    QTest::newRow("attribute without value") << QByteArray("<a b/>") << "expected =";
+    QTest::newRow("unquoted value") << QByteArray("<a b=1/>") << "expected ' or \"";
+    QTest::newRow("unfinished start tag") << QByteArray(R"(<a x="1")") << "expected >";
+    QTest::newRow("attribute in end tag") << QByteArray("<a></a x>") << "expected >";
+    QTest::newRow("unterminated reference") << QByteArray("<a>&#65</a>") << "expected ;";
+    QTest::newRow("code point too large") << QByteArray("<a>&#x110000;</a>")
+                                          << "invalid numeric character entity";
+}
+
+void TranslationTest::parserErrors()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, message);
+    try {
+        translate(xml);
+        QFAIL("no parse error");
+    } catch (const rapidxml::parse_error& error) {
+        QCOMPARE(QString::fromLatin1(error.what()), message);
+    }
+}
+
+void TranslationTest::foldKeepsMemberOrder_data()
+{
+    QTest::addColumn<std::vector<std::string>>("names");
+
+    QTest::newRow("one name interleaved with others") << std::vector<std::string> {
+        "a", "b", "a", "d", "a", "e", "f", "a", "b", "g", "e", "a"
+    };
+
+    // Enough names that the table hashes them, with folds that move members of every kind:
+    // folded ones, single ones and the name being folded itself.
+    std::vector<std::string> many;
+    unsigned state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned pick = (state >> 8) % 100;
+        many.push_back(pick < 40 ? "r" + std::to_string(pick % 7) : "n" + std::to_string(i));
+    }
+    QTest::newRow("many names, some repeated") << many;
+}
+
+void TranslationTest::foldKeepsMemberOrder()
+{
+    QFETCH(std::vector<std::string>, names);
+    QCOMPARE(translate(elementsNamed(names)), foldByScanning(names));
+}
+
+void TranslationTest::wideElementsTakeLinearTime()
+{
+    // One repeated name between many distinct ones: a fold that searched the object would
+    // take minutes here.
+    std::vector<std::string> names;
+    for (int i = 0; i < 200000; ++i)
+        names.push_back(i % 2 ? "b" + std::to_string(i) : "a");
+    const QByteArray xml = elementsNamed(names);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray json = translate(xml);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QVERIFY(json.endsWith(R"("199996","199998"],"b199999":"199999"}})"));
+}
+
+void TranslationTest::nestingDepth_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("depth");
+
+    QTest::newRow("empty") << QByteArray("") << 0;
+    QTest::newRow("empty element") << QByteArray("<a/>") << 1;
+    QTest::newRow("siblings") << QByteArray("<a><b/><c>x</c></a>") << 2;
+    QTest::newRow("chain") << QByteArray("<a><b><c/></b></a>") << 3;
+    QTest::newRow("markup is not nesting")
+        << QByteArray("<?x <a>?><!-- <a> --><a><![CDATA[<b>]]><!x <b>></a>") << 1;
+    QTest::newRow("quoted attribute values")
+        << QByteArray(R"(<a x="<b>" y='">'><c/></a>)") << 2;
+    QTest::newRow("stops at the parser's error") << QByteArray("x<a><b/></a>") << 0;
+    QTest::newRow("doctype brackets") << QByteArray("<!DOCTYPE a [<!ELEMENT a ANY>]><a/>") << 1;
+    QTest::newRow("doctype ended by '>' in a literal")
+        << QByteArray(R"(<!DOCTYPE a SYSTEM "x><b><c>"><a/>)") << 3;
+    QTest::newRow("doctype ended by ']' in a literal")
+        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "]"><!ENTITY f "<b><c>">]><a/>)") << 2;
+    QTest::newRow("doctype running into a comment")
+        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "[">]><a><!-- ] > <b><c> --></a>)") << 2;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a><b/></a>") << 2;
+    QTest::newRow("beyond the limit") << QByteArray("<a><a><a><a><a><a>") << 4;
+}
+
+void TranslationTest::nestingDepth()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, depth);
+    QCOMPARE(tavren::parserNestingDepth(xml.constData(), 3), depth);
 }
 
 QTEST_APPLESS_MAIN(TranslationTest)
