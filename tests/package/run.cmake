@@ -1,0 +1,37 @@
+# Installs the built project into a fresh prefix, then builds and runs the consumer against it,
+# once through find_package and once through pkg-config.
+set(work ${WORK_DIR})
+set(prefix ${work}/prefix)
+file(REMOVE_RECURSE ${work})
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        list(JOIN ARGN " " command)
+        message(FATAL_ERROR "failed (${result}): ${command}")
+    endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work}/cmake-consumer -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_CXX_FLAGS=${CXX_FLAGS})
+run(${CMAKE_COMMAND} --build ${work}/cmake-consumer)
+run(${work}/cmake-consumer/consumer)
+
+file(GLOB_RECURSE pc_files ${prefix}/*/tavren.pc)
+list(GET pc_files 0 pc_file)
+get_filename_component(pc_dir ${pc_file} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+execute_process(COMMAND pkg-config --cflags --libs tavren
+    OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know tavren")
+endif()
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
+# Qt is built for position-independent code, so its users compile with -fPIC.
+run(${CXX_COMPILER} -std=c++17 -fPIC ${extra_flags} ${SOURCE_DIR}/consumer.cpp ${pc_flags}
+    -o ${work}/pc-consumer)
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib:${pc_dir}/..)
+run(${work}/pc-consumer)
