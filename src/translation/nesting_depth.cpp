@@ -169,9 +169,8 @@ int parserNestingDepth(const char* text, int limit)
                 break; // the end of the text, or "expected <"
         } else {
             // Element content: text runs up to the next "<"; the end of the text is an error.
-            while (*p != '<' && *p != '\0')
-                ++p;
-            if (*p == '\0')
+            p = std::strchr(p, '<');
+            if (!p)
                 break;
             if (p[1] == '/') {
                 p += 2;

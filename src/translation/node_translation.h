@@ -3,20 +3,47 @@
 
 #include "sibling_names.h"
 
-#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tavren {
 
 using XmlNode = rapidxml::xml_node<char>;
-using JsonValue = rapidjson::Value;
-using JsonAllocator = rapidjson::Document::AllocatorType;
+using XmlAttribute = rapidxml::xml_attribute<char>;
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-// Fills `target` with the JSON form of `node` and everything below it. Strings of the XML
-// buffer are referenced, not copied, so the JSON must be written before the buffer goes.
-// `names` is scratch space for the children walks, shared by the whole document.
-void translateNode(const XmlNode& node, JsonValue& target, JsonAllocator& allocator,
-    SiblingNames& names);
+// One value of a member: a child node, or an attribute whose value is taken as a string.
+struct ValueSource {
+    const XmlNode* node;
+    const XmlAttribute* attribute;
+    std::uint32_t next; // the member's next value, for members that became arrays
+};
+
+// One member of an element's object, as the children walk lays it out.
+struct MemberSlot {
+    const char* name; // null for an attribute member, whose name is "@" and the attribute's
+    std::uint32_t nameSize;
+    bool isArray;
+    std::uint32_t first; // the member's values in document order, in ValueSource indexes
+    std::uint32_t last;
+};
+
+// Working storage of one document's translation. Children walks nest like elements, so each
+// walk keeps its part on top of these stacks and drops it when it ends.
+struct TranslationScratch {
+    SiblingNames names;
+    std::vector<MemberSlot> members;
+    std::vector<ValueSource> sources;
+    std::string attributeName;
+};
+
+// Writes the JSON value of `node` and everything below it.
+void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch);
 
 } // namespace tavren
 

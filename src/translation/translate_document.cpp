@@ -1,31 +1,30 @@
 #include "node_translation.h"
 #include "translation.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <cstring>
 
 namespace tavren {
 
 std::string translateDocument(char* text)
 {
+    // The JSON text comes out at about the size of the XML; reserving that spares regrowth.
+    const std::size_t textSize = std::strlen(text);
+
     rapidxml::xml_document<char> xml;
     xml.parse<0>(text);
 
-    rapidjson::Document json;
-    json.SetObject();
-    auto& allocator = json.GetAllocator();
-    SiblingNames names;
+    rapidjson::StringBuffer buffer;
+    buffer.Reserve(textSize + 2);
+    JsonWriter writer(buffer);
+    TranslationScratch scratch;
+
+    writer.StartObject();
     // Equal names at the top level are not merged: each node gets a member of its own.
     for (const XmlNode* node = xml.first_node(); node; node = node->next_sibling()) {
-        JsonValue value(rapidjson::kObjectType);
-        translateNode(*node, value, allocator, names);
-        json.AddMember(JsonValue(rapidjson::StringRef(node->name(), node->name_size())), value,
-            allocator);
+        writer.Key(node->name(), rapidjson::SizeType(node->name_size()));
+        translateNode(*node, writer, scratch);
     }
-
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    json.Accept(writer);
+    writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

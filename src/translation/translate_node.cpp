@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace tavren {
 namespace {
@@ -10,143 +9,208 @@ namespace {
     // The two member names that the translation makes up itself.
     constexpr char textMemberName[] = "#text";
     constexpr char attributePrefix[] = "@";
+    constexpr std::size_t textMemberSize = sizeof(textMemberName) - 1;
+    constexpr std::size_t prefixSize = sizeof(attributePrefix) - 1;
+
+    using Size = rapidjson::SizeType;
 
     bool isCharacterData(const XmlNode& node)
     {
         return node.type() == rapidxml::node_data || node.type() == rapidxml::node_cdata;
     }
 
-    JsonValue referTo(const char* bytes, std::size_t size)
+    void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer, std::string& name)
     {
-        return JsonValue(rapidjson::StringRef(bytes, size));
+        name.assign(attributePrefix, prefixSize);
+        name.append(attribute.name(), attribute.name_size());
+        writer.Key(name.data(), Size(name.size()));
     }
 
-    // Appends "@name": value for each attribute, in document order. The composed name is
-    // copied into the pool; the value is referenced where the parser left it.
-    void appendAttributes(const XmlNode& element, JsonValue& target, JsonAllocator& allocator)
+    // Writes "@name": value for each attribute, in document order.
+    void appendAttributes(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
     {
-        constexpr std::size_t prefixSize = sizeof(attributePrefix) - 1;
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
-            const std::size_t size = prefixSize + attribute->name_size();
-            auto* name = static_cast<char*>(allocator.Malloc(size + 1));
-            std::memcpy(name, attributePrefix, prefixSize);
-            std::memcpy(name + prefixSize, attribute->name(), attribute->name_size());
-            name[size] = '\0';
-            target.AddMember(referTo(name, size),
-                referTo(attribute->value(), attribute->value_size()), allocator);
+            writeAttributeName(*attribute, writer, scratch.attributeName);
+            writer.String(attribute->value(), Size(attribute->value_size()));
         }
+    }
+
+    bool slotHasName(const MemberSlot& slot, const char* name, std::size_t size)
+    {
+        if (slot.name)
+            return slot.nameSize == size && std::memcmp(slot.name, name, size) == 0;
+        // An attribute member: "@" and the attribute's name.
+        return false;
+    }
+
+    bool attributeSlotHasName(const MemberSlot& slot, const ValueSource& source, const char* name,
+        std::size_t size)
+    {
+        const XmlAttribute& attribute = *source.attribute;
+        return !slot.name && size == prefixSize + attribute.name_size()
+            && std::memcmp(name, attributePrefix, prefixSize) == 0
+            && std::memcmp(name + prefixSize, attribute.name(), attribute.name_size()) == 0;
     }
 
     // The second and every later child of one name: gathers the values of that name into an
-    // array. The old member is removed the way RemoveMember does it, the object's last member
-    // taking its place, and the name is appended again at the end, so the member order is the
-    // one a search-and-remove by name gives; the entries only make finding the member cheap.
-    void foldRepeatedChild(JsonValue& object, std::size_t entryIndex, JsonValue& child,
-        JsonAllocator& allocator, SiblingNames& names, NameCounts& counts)
+    // array. The member is taken out the way an object removes one by name (its last member
+    // moves into the gap) and put back at the end, so the members end up in the order that
+    // searching, removing and appending by name gives. The name table only makes finding the
+    // member cheap.
+    void foldRepeatedChild(std::size_t memberBase, SiblingName& entry, std::uint32_t source,
+        TranslationScratch& scratch, NameCounts& counts)
     {
-        SiblingName& entry = names[entryIndex];
-        const JsonValue name = referTo(entry.name, entry.size);
-        auto member = object.MemberBegin() + entry.member;
+        auto& members = scratch.members;
+        std::size_t position = memberBase + entry.member;
         if (entry.name[0] == attributePrefix[0]) {
-            // Only raw text, never a well-formed document, has an element named like an
-            // attribute member; the first member of that name may then be the attribute.
-            member = object.FindMember(name);
+            // A child named like an attribute member (possible only where the parser read
+            // markup that Qt's reader took for a literal) may share its name with that
+            // attribute member, which then comes first.
+            for (position = memberBase;; ++position) {
+                const MemberSlot& slot = members[position];
+                if (slotHasName(slot, entry.name, entry.size)
+                    || attributeSlotHasName(slot, scratch.sources[slot.first], entry.name, entry.size))
+                    break;
+            }
         }
 
-        JsonValue values(std::move(member->value));
-        if (!values.IsArray()) {
-            JsonValue array(rapidjson::kArrayType);
-            array.PushBack(values, allocator);
-            values = array;
-        }
-        values.PushBack(child, allocator);
+        MemberSlot folded = members[position];
+        scratch.sources[folded.last].next = source;
+        folded.last = source;
+        folded.isArray = true;
+        folded.name = entry.name;
+        folded.nameSize = entry.size;
 
-        const auto last = object.MemberEnd() - 1;
-        if (member != last) {
-            SiblingName* moved
-                = counts.find(last->name.GetString(), last->name.GetStringLength());
-            if (moved && moved->member == static_cast<std::uint32_t>(last - object.MemberBegin()))
-                moved->member = static_cast<std::uint32_t>(member - object.MemberBegin());
+        const std::size_t last = members.size() - 1;
+        if (position != last) {
+            members[position] = members[last];
+            const MemberSlot& moved = members[position];
+            SiblingName* movedEntry = moved.name ? counts.find(moved.name, moved.nameSize) : nullptr;
+            if (movedEntry && movedEntry->member == last - memberBase)
+                movedEntry->member = std::uint32_t(position - memberBase);
         }
-        object.RemoveMember(member);
-        entry.member = object.MemberCount();
-        object.AddMember(referTo(entry.name, entry.size), values, allocator);
+        members[last] = folded;
+        entry.member = std::uint32_t(last - memberBase);
     }
 
-    void walkChildren(const XmlNode& element, JsonValue& target, JsonAllocator& allocator,
-        SiblingNames& names)
+    void writeSource(const ValueSource& source, JsonWriter& writer, TranslationScratch& scratch)
     {
-        NameCounts counts(names);
+        if (source.attribute)
+            writer.String(source.attribute->value(), Size(source.attribute->value_size()));
+        else
+            translateNode(*source.node, writer, scratch);
+    }
+
+    std::uint32_t addSource(TranslationScratch& scratch, const XmlNode* node,
+        const XmlAttribute* attribute)
+    {
+        scratch.sources.push_back({ node, attribute, 0 });
+        return std::uint32_t(scratch.sources.size() - 1);
+    }
+
+    // Lays out the object's members first: attribute members, then one member per child name,
+    // folding repeated names into arrays. Then writes them, translating each child in turn.
+    void walkChildren(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
+    {
+        auto& members = scratch.members;
+        const std::size_t memberBase = members.size();
+        const std::size_t sourceBase = scratch.sources.size();
+        NameCounts counts(scratch.names);
+
+        for (auto* attribute = element.first_attribute(); attribute;
+             attribute = attribute->next_attribute()) {
+            const std::uint32_t source = addSource(scratch, nullptr, attribute);
+            members.push_back({ nullptr, 0, false, source, source });
+        }
         for (const XmlNode* child = element.first_node(); child; child = child->next_sibling()) {
             const char* key = textMemberName;
-            std::size_t keySize = sizeof(textMemberName) - 1;
+            std::size_t keySize = textMemberSize;
             if (!isCharacterData(*child)) {
                 key = child->name();
                 keySize = child->name_size();
             }
-            const std::size_t entryIndex
-                = counts.count(key, static_cast<std::uint32_t>(keySize));
-
-            JsonValue value;
-            translateNode(*child, value, allocator, names);
-
-            SiblingName& entry = names[entryIndex];
+            SiblingName& entry = scratch.names[counts.count(key, std::uint32_t(keySize))];
+            const std::uint32_t source = addSource(scratch, child, nullptr);
             if (entry.count < 2) {
-                entry.member = target.MemberCount();
-                target.AddMember(referTo(key, keySize), value, allocator);
+                entry.member = std::uint32_t(members.size() - memberBase);
+                members.push_back({ key, std::uint32_t(keySize), false, source, source });
             } else {
-                foldRepeatedChild(target, entryIndex, value, allocator, names, counts);
+                foldRepeatedChild(memberBase, entry, source, scratch, counts);
             }
         }
+
+        writer.StartObject();
+        const std::size_t memberEnd = members.size();
+        for (std::size_t i = memberBase; i < memberEnd; ++i) {
+            // Copies: writing a child grows the scratch stacks.
+            const MemberSlot slot = members[i];
+            if (slot.name)
+                writer.Key(slot.name, Size(slot.nameSize));
+            else
+                writeAttributeName(*scratch.sources[slot.first].attribute, writer, scratch.attributeName);
+            if (!slot.isArray) {
+                writeSource(ValueSource(scratch.sources[slot.first]), writer, scratch);
+                continue;
+            }
+            writer.StartArray();
+            for (std::uint32_t index = slot.first;; index = scratch.sources[index].next) {
+                writeSource(ValueSource(scratch.sources[index]), writer, scratch);
+                if (index == slot.last)
+                    break;
+            }
+            writer.EndArray();
+        }
+        writer.EndObject();
+
+        members.resize(memberBase);
+        scratch.sources.resize(sourceBase);
     }
 
-    void translateElement(const XmlNode& element, JsonValue& target, JsonAllocator& allocator,
-        SiblingNames& names)
+    void translateElement(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
     {
         const XmlNode* first = element.first_node();
         const bool hasAttributes = element.first_attribute() != nullptr;
         const bool loneText
             = first && first->type() == rapidxml::node_data && !first->next_sibling();
 
-        if (loneText) {
-            JsonValue text = referTo(first->value(), first->value_size());
-            if (!hasAttributes) {
-                target = text;
-                return;
-            }
-            target.AddMember(rapidjson::StringRef(textMemberName), text, allocator);
-            appendAttributes(element, target, allocator);
-            return;
+        if (loneText && !hasAttributes) {
+            writer.String(first->value(), Size(first->value_size()));
+        } else if (loneText) {
+            writer.StartObject();
+            writer.Key(textMemberName, Size(textMemberSize));
+            writer.String(first->value(), Size(first->value_size()));
+            appendAttributes(element, writer, scratch);
+            writer.EndObject();
+        } else if (first) {
+            walkChildren(element, writer, scratch);
+        } else if (hasAttributes) {
+            writer.StartObject();
+            appendAttributes(element, writer, scratch);
+            writer.EndObject();
+        } else {
+            writer.Null();
         }
-        if (!hasAttributes && !first) {
-            target.SetNull();
-            return;
-        }
-        if (hasAttributes)
-            appendAttributes(element, target, allocator);
-        if (first)
-            walkChildren(element, target, allocator, names);
     }
 
 } // namespace
 
-void translateNode(const XmlNode& node, JsonValue& target, JsonAllocator& allocator,
-    SiblingNames& names)
+void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch)
 {
-    target.SetObject();
     switch (node.type()) {
     case rapidxml::node_data:
     case rapidxml::node_cdata:
-        target.SetString(rapidjson::StringRef(node.value(), node.value_size()));
+        writer.String(node.value(), Size(node.value_size()));
         return;
     case rapidxml::node_element:
-        translateElement(node, target, allocator, names);
+        translateElement(node, writer, scratch);
         return;
     default:
         // The parse flags in use produce no other kind of node.
         std::fputs("err data!!\n", stderr);
         std::fflush(stderr);
+        writer.StartObject();
+        writer.EndObject();
         return;
     }
 }
