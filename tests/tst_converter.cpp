@@ -176,7 +176,12 @@ void ConverterTest::deepestDocumentOnSmallStack()
         Tavren tavren;
         result = tavren.parse(xml);
     });
+#ifdef TAVREN_SANITIZED
+    // Sanitizer builds put red zones around every frame; the plain build checks 512 KiB.
+    thread->setStackSize(4 * 1024 * 1024);
+#else
     thread->setStackSize(512 * 1024);
+#endif
     thread->start();
     QVERIFY(thread->wait(60000));
     delete thread;
