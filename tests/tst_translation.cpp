@@ -174,6 +174,9 @@ void TranslationTest::jsonText_data()
     QTest::newRow("element named like an attribute member")
         << QByteArray(R"(<a id="1"><@id>2</@id><@id>3</@id></a>)")
         << QByteArray(R"({"a":{"@id":"2","@id":["1","3"]}})");
+    QTest::newRow("repeated element named like an attribute member, no attributes")
+        << QByteArray("<a>x<@id>2</@id><@id>3</@id></a>")
+        << QByteArray(R"({"a":{"#text":"x","@id":["2","3"]}})");
 }
 
 void TranslationTest::jsonText()

@@ -36,19 +36,14 @@ namespace {
         }
     }
 
-    bool slotHasName(const MemberSlot& slot, const char* name, std::size_t size)
+    bool slotHasName(const MemberSlot& slot, const TranslationScratch& scratch, const char* name,
+        std::size_t size)
     {
         if (slot.name)
             return slot.nameSize == size && std::memcmp(slot.name, name, size) == 0;
         // An attribute member: "@" and the attribute's name.
-        return false;
-    }
-
-    bool attributeSlotHasName(const MemberSlot& slot, const ValueSource& source, const char* name,
-        std::size_t size)
-    {
-        const XmlAttribute& attribute = *source.attribute;
-        return !slot.name && size == prefixSize + attribute.name_size()
+        const XmlAttribute& attribute = *scratch.sources[slot.first].attribute;
+        return size == prefixSize + attribute.name_size()
             && std::memcmp(name, attributePrefix, prefixSize) == 0
             && std::memcmp(name + prefixSize, attribute.name(), attribute.name_size()) == 0;
     }
@@ -67,12 +62,9 @@ namespace {
             // A child named like an attribute member (possible only where the parser read
             // markup that Qt's reader took for a literal) may share its name with that
             // attribute member, which then comes first.
-            for (position = memberBase;; ++position) {
-                const MemberSlot& slot = members[position];
-                if (slotHasName(slot, entry.name, entry.size)
-                    || attributeSlotHasName(slot, scratch.sources[slot.first], entry.name, entry.size))
-                    break;
-            }
+            position = memberBase;
+            while (!slotHasName(members[position], scratch, entry.name, entry.size))
+                ++position;
         }
 
         MemberSlot folded = members[position];
