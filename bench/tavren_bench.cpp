@@ -1,0 +1,345 @@
+// Measures parse and each of its stages on generated documents and on XML files named on the
+// command line, then prints a summary: speed, stage shares, and how time grows with size.
+//
+//   build/bench/tavren_bench [benchmark flags] [FILE.xml ...]
+
+#include "tavren.h"
+
+#include "../src/converter/xml_check.h"
+#include "../src/translation/translation.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <benchmark/benchmark.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int maxNesting = 1024;
+
+struct Input {
+    std::string name;
+    std::string shape; // generated inputs come in pairs of one shape, the second ten times larger
+    QString text;
+    QByteArray utf8;
+    bool hasDoctype;
+    bool apart; // a known limit of Qt's reader, reported but kept out of the targets
+};
+
+// --- generated documents -------------------------------------------------------------
+
+QString wide(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("<item>value %1</item>").arg(i);
+    return s + QStringLiteral("</r>");
+}
+
+QString deep(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int chain = 0; chain < n; ++chain) {
+        for (int level = 0; level < 1000; ++level)
+            s += QStringLiteral("<d>");
+        s += QStringLiteral("leaf");
+        for (int level = 0; level < 1000; ++level)
+            s += QStringLiteral("</d>");
+    }
+    return s + QStringLiteral("</r>");
+}
+
+QString attributes(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("<e id=\"%1\" kind=\"entry\" lang=\"en-GB\"/>").arg(i);
+    return s + QStringLiteral("</r>");
+}
+
+QString textHeavy(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("<p>Paragraph %1: the quick brown fox jumps over the lazy dog, "
+                            "&amp; then &lt;rests&gt; beside the river for a while before it "
+                            "runs home again through the long grass.</p>")
+                 .arg(i);
+    return s + QStringLiteral("</r>");
+}
+
+QString mixed(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("<p>Hello <b>bold %1</b> and <i>italic</i> text!</p>").arg(i);
+    return s + QStringLiteral("</r>");
+}
+
+QString repeated(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("<a>%1</a>").arg(i);
+    return s + QStringLiteral("</r>");
+}
+
+QString interleaved(int n)
+{
+    QString s = QStringLiteral("<r>");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral("<a>%1</a><b%1/>").arg(i);
+    return s + QStringLiteral("</r>");
+}
+
+QString manyAttributes(int n)
+{
+    QString s = QStringLiteral("<e");
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral(" a%1=\"%1\"").arg(i);
+    return s + QStringLiteral("/>");
+}
+
+Input makeInput(std::string name, std::string shape, QString text, bool apart = false)
+{
+    QByteArray utf8 = text.toUtf8();
+    const bool hasDoctype = tavren::checkXml(text, maxNesting) == tavren::XmlCheck::WellFormedWithDoctype;
+    return { std::move(name), std::move(shape), std::move(text), std::move(utf8), hasDoctype, apart };
+}
+
+std::vector<Input> generatedInputs()
+{
+    struct Shape {
+        const char* name;
+        QString (*make)(int);
+        int small; // element count for about 200 KB
+        bool apart;
+    };
+    const Shape shapes[] = {
+        { "wide", wide, 8000, false },
+        { "deep", deep, 25, false },
+        { "attributes", attributes, 4000, false },
+        { "text", textHeavy, 1100, false },
+        { "mixed", mixed, 3500, false },
+        { "repeated", repeated, 14000, false },
+        { "interleaved", interleaved, 9000, false },
+        { "many-attributes", manyAttributes, 1000, true },
+    };
+    std::vector<Input> inputs;
+    for (const Shape& shape : shapes) {
+        for (const int scale : { 1, 10 }) {
+            const int n = shape.small * scale;
+            inputs.push_back(makeInput(std::string(shape.name) + "/" + std::to_string(n), shape.name,
+                shape.make(n), shape.apart));
+        }
+    }
+    return inputs;
+}
+
+// --- stages --------------------------------------------------------------------------
+
+std::string translateCopy(const QByteArray& utf8)
+{
+    QByteArray copy = utf8;
+    return tavren::translateDocument(copy.data());
+}
+
+void setBytes(benchmark::State& state, const Input& input)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * input.utf8.size());
+}
+
+void stageParse(benchmark::State& state, const Input* input)
+{
+    Tavren tavren;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(tavren.parse(input->text));
+        } catch (const rapidxml::parse_error&) {
+        }
+    }
+    setBytes(state, *input);
+}
+
+void stageCheck(benchmark::State& state, const Input* input)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tavren::checkXml(input->text, maxNesting));
+    setBytes(state, *input);
+}
+
+void stageUtf8(benchmark::State& state, const Input* input)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(input->text.toUtf8());
+    setBytes(state, *input);
+}
+
+void stageScan(benchmark::State& state, const Input* input)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tavren::parserNestingDepth(input->utf8.constData(), maxNesting));
+    setBytes(state, *input);
+}
+
+void stageTranslate(benchmark::State& state, const Input* input)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray copy = input->utf8;
+        copy.detach();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tavren::translateDocument(copy.data()));
+    }
+    setBytes(state, *input);
+}
+
+void stageFromJson(benchmark::State& state, const Input* input)
+{
+    const std::string json = translateCopy(input->utf8);
+    const QByteArray bytes = QByteArray::fromRawData(json.data(), qsizetype(json.size()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
+    setBytes(state, *input);
+}
+
+void stageToVariant(benchmark::State& state, const Input* input)
+{
+    const std::string json = translateCopy(input->utf8);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.toVariant());
+    setBytes(state, *input);
+}
+
+// Peak memory of one parse above what the process held before, from the kernel's high-water
+// mark, which writing 5 to clear_refs resets.
+double peakParseMegabytes(const Input& input)
+{
+    auto status = [](const char* field) {
+        std::ifstream file("/proc/self/status");
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.rfind(field, 0) == 0)
+                return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
+        }
+        return 0.0;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = status("VmRSS:");
+    Tavren tavren;
+    try {
+        benchmark::DoNotOptimize(tavren.parse(input.text));
+    } catch (const rapidxml::parse_error&) {
+    }
+    return status("VmHWM:") - before;
+}
+
+// --- summary -------------------------------------------------------------------------
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds; // "input/stage" -> seconds per iteration
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double at(const SummaryReporter& reporter, const Input& input, const char* stage)
+{
+    const auto found = reporter.seconds.find(input.name + "/" + stage);
+    return found == reporter.seconds.end() ? 0.0 : found->second;
+}
+
+void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inputs)
+{
+    std::printf("\n%-28s %8s %9s %9s %7s %6s %6s %6s %6s %6s %6s %7s\n", "input", "KB", "parse",
+        "translate", "own/", "check", "utf8", "scan", "transl", "json", "variant", "peak");
+    std::printf("%-28s %8s %9s %9s %7s %6s %6s %6s %6s %6s %6s %7s\n", "", "", "MB/s", "MB/s",
+        "unavoid", "%", "%", "%", "%", "%", "%", "MB");
+    for (const Input& input : inputs) {
+        const double megabytes = input.utf8.size() / 1e6;
+        const double parse = at(reporter, input, "parse");
+        const double check = at(reporter, input, "check");
+        const double utf8 = at(reporter, input, "utf8");
+        const double scan = input.hasDoctype ? at(reporter, input, "scan") : 0.0;
+        const double translate = at(reporter, input, "translate");
+        const double json = at(reporter, input, "fromJson");
+        const double variant = at(reporter, input, "toVariant");
+        const double unavoidable = check + utf8 + json + variant;
+        if (parse <= 0 || unavoidable <= 0)
+            continue;
+        auto share = [&](double stage) { return 100.0 * stage / parse; };
+        std::printf("%-28s %8.0f %9.1f %9.1f %7.3f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %7.1f\n",
+            input.name.c_str(), input.utf8.size() / 1e3, megabytes / parse, megabytes / translate,
+            parse / unavoidable, share(check), share(utf8), share(scan), share(translate),
+            share(json), share(variant), peakParseMegabytes(input));
+    }
+
+    std::printf("\nGrowth at ten times the input (at most 12 for linear):\n");
+    std::printf("%-18s %10s %10s %10s\n", "shape", "own work", "parse", "check");
+    for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
+        const Input& small = inputs[i];
+        const Input& large = inputs[i + 1];
+        if (small.shape.empty() || small.shape != large.shape)
+            continue;
+        auto own = [&](const Input& input) {
+            return at(reporter, input, "translate") + (input.hasDoctype ? at(reporter, input, "scan") : 0.0);
+        };
+        std::printf("%-18s %10.2f %10.2f %10.2f%s\n", small.shape.c_str(), own(large) / own(small),
+            at(reporter, large, "parse") / at(reporter, small, "parse"),
+            at(reporter, large, "check") / at(reporter, small, "check"),
+            small.apart ? "   (Qt's duplicate-attribute check is quadratic)" : "");
+        ++i;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    std::vector<Input> inputs = generatedInputs();
+    for (int i = 1; i < argc; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tavren_bench: cannot read %s\n", argv[i]);
+            return 2;
+        }
+        inputs.push_back(makeInput(QFileInfo(file).fileName().toStdString(), std::string(),
+            QString::fromUtf8(file.readAll())));
+    }
+
+    for (const Input& input : inputs) {
+        const Input* in = &input;
+        benchmark::RegisterBenchmark((input.name + "/parse").c_str(), stageParse, in)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((input.name + "/check").c_str(), stageCheck, in)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((input.name + "/utf8").c_str(), stageUtf8, in)->Unit(benchmark::kMillisecond);
+        if (input.hasDoctype)
+            benchmark::RegisterBenchmark((input.name + "/scan").c_str(), stageScan, in)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((input.name + "/translate").c_str(), stageTranslate, in)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((input.name + "/fromJson").c_str(), stageFromJson, in)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((input.name + "/toVariant").c_str(), stageToVariant, in)->Unit(benchmark::kMillisecond);
+    }
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter, inputs);
+    benchmark::Shutdown();
+    return 0;
+}
