@@ -5,6 +5,8 @@
 
 #include "tavren.h"
 
+#include "heap_peak.h"
+
 #include "../src/converter/xml_check.h"
 #include "../src/translation/translation.h"
 
@@ -16,7 +18,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,17 +121,18 @@ std::vector<Input> generatedInputs()
     struct Shape {
         const char* name;
         QString (*make)(int);
-        int small; // element count for about 200 KB
+        int small; // element count for about 1 MB
         bool apart;
     };
     const Shape shapes[] = {
-        { "wide", wide, 8000, false },
-        { "deep", deep, 25, false },
-        { "attributes", attributes, 4000, false },
-        { "text", textHeavy, 1100, false },
-        { "mixed", mixed, 3500, false },
-        { "repeated", repeated, 14000, false },
-        { "interleaved", interleaved, 9000, false },
+        { "wide", wide, 40000, false },
+        { "deep", deep, 125, false },
+        { "attributes", attributes, 20000, false },
+        { "text", textHeavy, 5500, false },
+        { "mixed", mixed, 17500, false },
+        { "repeated", repeated, 70000, false },
+        { "interleaved", interleaved, 45000, false },
+        // Quadratic in Qt's reader: kept small so that the run stays short.
         { "many-attributes", manyAttributes, 1000, true },
     };
     std::vector<Input> inputs;
@@ -220,27 +222,19 @@ void stageToVariant(benchmark::State& state, const Input* input)
     setBytes(state, *input);
 }
 
-// Peak memory of one parse above what the process held before, from the kernel's high-water
-// mark, which writing 5 to clear_refs resets.
+// Peak heap use of one parse above what the process held before it.
 double peakParseMegabytes(const Input& input)
 {
-    auto status = [](const char* field) {
-        std::ifstream file("/proc/self/status");
-        std::string line;
-        while (std::getline(file, line)) {
-            if (line.rfind(field, 0) == 0)
-                return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
+    const std::size_t before = heap::inUse();
+    heap::resetPeak();
+    {
+        Tavren tavren;
+        try {
+            benchmark::DoNotOptimize(tavren.parse(input.text));
+        } catch (const rapidxml::parse_error&) {
         }
-        return 0.0;
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double before = status("VmRSS:");
-    Tavren tavren;
-    try {
-        benchmark::DoNotOptimize(tavren.parse(input.text));
-    } catch (const rapidxml::parse_error&) {
     }
-    return status("VmHWM:") - before;
+    return double(heap::peak() - before) / 1e6;
 }
 
 // --- summary -------------------------------------------------------------------------
@@ -326,15 +320,18 @@ int main(int argc, char** argv)
     }
 
     for (const Input& input : inputs) {
-        const Input* in = &input;
-        benchmark::RegisterBenchmark((input.name + "/parse").c_str(), stageParse, in)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((input.name + "/check").c_str(), stageCheck, in)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((input.name + "/utf8").c_str(), stageUtf8, in)->Unit(benchmark::kMillisecond);
+        auto add = [&input](const char* stage, void (*run)(benchmark::State&, const Input*)) {
+            benchmark::RegisterBenchmark((input.name + "/" + stage).c_str(), run, &input)
+                ->Unit(benchmark::kMillisecond);
+        };
+        add("parse", stageParse);
+        add("check", stageCheck);
+        add("utf8", stageUtf8);
         if (input.hasDoctype)
-            benchmark::RegisterBenchmark((input.name + "/scan").c_str(), stageScan, in)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((input.name + "/translate").c_str(), stageTranslate, in)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((input.name + "/fromJson").c_str(), stageFromJson, in)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((input.name + "/toVariant").c_str(), stageToVariant, in)->Unit(benchmark::kMillisecond);
+            add("scan", stageScan);
+        add("translate", stageTranslate);
+        add("fromJson", stageFromJson);
+        add("toVariant", stageToVariant);
     }
 
     SummaryReporter reporter;

@@ -177,6 +177,15 @@ void TranslationTest::jsonText_data()
     QTest::newRow("repeated element named like an attribute member, no attributes")
         << QByteArray("<a>x<@id>2</@id><@id>3</@id></a>")
         << QByteArray(R"({"a":{"#text":"x","@id":["2","3"]}})");
+
+    // "@" and the name make the key; names past a short buffer's length take another path.
+    for (const int length : { 127, 128, 300 }) {
+        const QByteArray name(length, 'n');
+        QTest::addRow("attribute name of %d bytes beside text", length)
+            << "<a " + name + "=\"v\">t</a>" << R"({"a":{"#text":"t","@)" + name + R"(":"v"}})";
+        QTest::addRow("attribute name of %d bytes beside a child", length)
+            << "<a " + name + "=\"v\"><b/></a>" << R"({"a":{"@)" + name + R"(":"v","b":null}})";
+    }
 }
 
 void TranslationTest::jsonText()

@@ -39,7 +39,7 @@ struct TranslationScratch {
     SiblingNames names;
     std::vector<MemberSlot> members;
     std::vector<ValueSource> sources;
-    std::string attributeName;
+    std::string attributeName; // "@name" keys too long for the stack
 };
 
 // Writes the JSON value of `node` and everything below it.

@@ -19,11 +19,20 @@ namespace {
         return node.type() == rapidxml::node_data || node.type() == rapidxml::node_cdata;
     }
 
-    void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer, std::string& name)
+    // Writes the key "@name". Usual names are put together on the stack; the rare long one
+    // in the scratch string, which keeps its storage for the rest of the document.
+    void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer, std::string& longName)
     {
-        name.assign(attributePrefix, prefixSize);
-        name.append(attribute.name(), attribute.name_size());
-        writer.Key(name.data(), Size(name.size()));
+        const std::size_t size = prefixSize + attribute.name_size();
+        char shortName[128];
+        char* key = shortName;
+        if (size > sizeof shortName) {
+            longName.resize(size);
+            key = longName.data();
+        }
+        std::memcpy(key, attributePrefix, prefixSize);
+        std::memcpy(key + prefixSize, attribute.name(), attribute.name_size());
+        writer.Key(key, Size(size));
     }
 
     // Writes "@name": value for each attribute, in document order.
