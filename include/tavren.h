@@ -25,19 +25,21 @@ public:
     Tavren& operator=(const Tavren& other);
     Tavren& operator=(Tavren&& other);
 
-    // True exactly when QXmlStreamReader reads the whole text without an error.
+    // True exactly when QXmlStreamReader reads the whole text without an error. Raises nothing.
     bool verify(const QString& text);
 
     // Returns the value tree: a QVariantMap with one entry, keyed by the root element's name.
     // Returns a default-constructed (invalid) QVariant when the text is not well-formed, or
     // when it nests deeper than a value tree can hold (1,024 levels).
     // Raises rapidxml::parse_error (a std::exception) for the few well-formed documents that
-    // the converting parser rejects, such as a DOCTYPE with "]" or ">" inside a quoted value.
+    // the converting parser rejects, such as a DOCTYPE with "]" or ">" inside a quoted value;
+    // std::bad_alloc when memory runs out.
     QVariant parse(const QString& text);
 
     // Reads one entry of a value tree as a list: null gives an empty list, a value that
     // converts to a string gives a list holding just that value, and a value that QVariant
-    // turns into a non-empty list gives that list; anything else is wrapped whole.
+    // turns into a non-empty list gives that list; anything else is wrapped whole. Never
+    // converts or changes the value itself. Raises nothing.
     static QList<QVariant> transContentAsList(const QVariant& value);
 };
 
