@@ -17,6 +17,8 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdio>
+#include <limits>
+#include <malloc.h>
 #include <cstring>
 #include <map>
 #include <string>
@@ -37,76 +39,13 @@ struct Input {
 
 // --- generated documents -------------------------------------------------------------
 
-QString wide(int n)
+// `open`, then `item` n times with %1 standing for its number, then `close`.
+QString generate(const QString& open, const QString& item, const QString& close, int n)
 {
-    QString s = QStringLiteral("<r>");
+    QString s = open;
     for (int i = 0; i < n; ++i)
-        s += QStringLiteral("<item>value %1</item>").arg(i);
-    return s + QStringLiteral("</r>");
-}
-
-QString deep(int n)
-{
-    QString s = QStringLiteral("<r>");
-    for (int chain = 0; chain < n; ++chain) {
-        for (int level = 0; level < 1000; ++level)
-            s += QStringLiteral("<d>");
-        s += QStringLiteral("leaf");
-        for (int level = 0; level < 1000; ++level)
-            s += QStringLiteral("</d>");
-    }
-    return s + QStringLiteral("</r>");
-}
-
-QString attributes(int n)
-{
-    QString s = QStringLiteral("<r>");
-    for (int i = 0; i < n; ++i)
-        s += QStringLiteral("<e id=\"%1\" kind=\"entry\" lang=\"en-GB\"/>").arg(i);
-    return s + QStringLiteral("</r>");
-}
-
-QString textHeavy(int n)
-{
-    QString s = QStringLiteral("<r>");
-    for (int i = 0; i < n; ++i)
-        s += QStringLiteral("<p>Paragraph %1: the quick brown fox jumps over the lazy dog, "
-                            "&amp; then &lt;rests&gt; beside the river for a while before it "
-                            "runs home again through the long grass.</p>")
-                 .arg(i);
-    return s + QStringLiteral("</r>");
-}
-
-QString mixed(int n)
-{
-    QString s = QStringLiteral("<r>");
-    for (int i = 0; i < n; ++i)
-        s += QStringLiteral("<p>Hello <b>bold %1</b> and <i>italic</i> text!</p>").arg(i);
-    return s + QStringLiteral("</r>");
-}
-
-QString repeated(int n)
-{
-    QString s = QStringLiteral("<r>");
-    for (int i = 0; i < n; ++i)
-        s += QStringLiteral("<a>%1</a>").arg(i);
-    return s + QStringLiteral("</r>");
-}
-
-QString interleaved(int n)
-{
-    QString s = QStringLiteral("<r>");
-    for (int i = 0; i < n; ++i)
-        s += QStringLiteral("<a>%1</a><b%1/>").arg(i);
-    return s + QStringLiteral("</r>");
-}
-
-QString manyAttributes(int n)
-{
-    QString s = QStringLiteral("<e");
-    for (int i = 0; i < n; ++i)
-        s += QStringLiteral(" a%1=\"%1\"").arg(i);
-    return s + QStringLiteral("/>");
+        s += item.arg(i);
+    return s + close;
 }
 
 Input makeInput(std::string name, std::string shape, QString text, bool apart = false)
@@ -120,27 +59,40 @@ std::vector<Input> generatedInputs()
 {
     struct Shape {
         const char* name;
-        QString (*make)(int);
-        int small; // element count for about 1 MB
-        bool apart;
+        QString open;
+        QString item;
+        QString close;
+        int small; // item count for about 1 MB
+        bool apart = false;
     };
+    const QString r = QStringLiteral("<r>");
+    const QString endR = QStringLiteral("</r>");
+    const QString chain = QStringLiteral("<d>").repeated(1000) + QStringLiteral("leaf %1")
+        + QStringLiteral("</d>").repeated(1000);
     const Shape shapes[] = {
-        { "wide", wide, 40000, false },
-        { "deep", deep, 125, false },
-        { "attributes", attributes, 20000, false },
-        { "text", textHeavy, 5500, false },
-        { "mixed", mixed, 17500, false },
-        { "repeated", repeated, 70000, false },
-        { "interleaved", interleaved, 45000, false },
+        { "wide", r, QStringLiteral("<item>value %1</item>"), endR, 40000 },
+        { "deep", r, chain, endR, 125 },
+        { "attributes", r, QStringLiteral("<e id=\"%1\" kind=\"entry\" lang=\"en-GB\"/>"), endR,
+            20000 },
+        { "text", r,
+            QStringLiteral("<p>Paragraph %1: the quick brown fox jumps over the lazy dog, &amp; "
+                           "then &lt;rests&gt; beside the river for a while before it runs home "
+                           "again through the long grass.</p>"),
+            endR, 5500 },
+        { "mixed", r, QStringLiteral("<p>Hello <b>bold %1</b> and <i>italic</i> text!</p>"), endR,
+            17500 },
+        { "repeated", r, QStringLiteral("<a>%1</a>"), endR, 70000 },
+        { "interleaved", r, QStringLiteral("<a>%1</a><b%1/>"), endR, 45000 },
         // Quadratic in Qt's reader: kept small so that the run stays short.
-        { "many-attributes", manyAttributes, 1000, true },
+        { "many-attributes", QStringLiteral("<e"), QStringLiteral(" a%1=\"%1\""),
+            QStringLiteral("/>"), 1000, true },
     };
     std::vector<Input> inputs;
     for (const Shape& shape : shapes) {
         for (const int scale : { 1, 10 }) {
             const int n = shape.small * scale;
             inputs.push_back(makeInput(std::string(shape.name) + "/" + std::to_string(n), shape.name,
-                shape.make(n), shape.apart));
+                generate(shape.open, shape.item, shape.close, n), shape.apart));
         }
     }
     return inputs;
@@ -306,6 +258,11 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
 
 int main(int argc, char** argv)
 {
+    // Keep freed memory in the process, as a long-running program's heap does, so that each
+    // run measures the code rather than the kernel handing out fresh zeroed pages, whose cost
+    // grows with the run's footprint and would blur how time grows with size.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     benchmark::Initialize(&argc, argv);
 
     std::vector<Input> inputs = generatedInputs();

@@ -183,6 +183,16 @@ namespace {
             writer.String(first->value(), Size(first->value_size()));
             appendAttributes(element, writer, scratch);
             writer.EndObject();
+        } else if (first && !first->next_sibling() && !hasAttributes) {
+            // One child and nothing to fold it with: spare the walk its tables. Chains of such
+            // elements are common and deep.
+            writer.StartObject();
+            if (isCharacterData(*first))
+                writer.Key(textMemberName, Size(textMemberSize));
+            else
+                writer.Key(first->name(), Size(first->name_size()));
+            translateNode(*first, writer, scratch);
+            writer.EndObject();
         } else if (first) {
             walkChildren(element, writer, scratch);
         } else if (hasAttributes) {
