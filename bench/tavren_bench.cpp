@@ -193,13 +193,19 @@ double peakParseMegabytes(const Input& input)
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds; // "input/stage" -> seconds per iteration
+    // "input/stage" -> seconds per iteration, the fastest repetition: on a shared machine the
+    // slower ones measure the neighbours.
+    std::map<std::string, double> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const double perIteration = run.real_accumulated_time / double(run.iterations);
+            const auto known = seconds.find(run.run_name.function_name);
+            if (known == seconds.end() || perIteration < known->second)
+                seconds[run.run_name.function_name] = perIteration;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -279,7 +285,8 @@ int main(int argc, char** argv)
     for (const Input& input : inputs) {
         auto add = [&input](const char* stage, void (*run)(benchmark::State&, const Input*)) {
             benchmark::RegisterBenchmark((input.name + "/" + stage).c_str(), run, &input)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3);
         };
         add("parse", stageParse);
         add("check", stageCheck);

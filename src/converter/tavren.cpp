@@ -35,15 +35,20 @@ QVariant Tavren::parse(const QString& text)
     if (check == tavren::XmlCheck::NotWellFormed || check == tavren::XmlCheck::TooDeep)
         return QVariant();
 
-    std::string json;
+    // Each stage's input goes as soon as the next stage has read it, which keeps the peak low.
+    QJsonDocument document;
     {
-        QByteArray utf8 = text.toUtf8();
-        if (check == tavren::XmlCheck::WellFormedWithDoctype
-            && tavren::parserNestingDepth(utf8.data(), maxNesting) > maxNesting)
-            return QVariant();
-        json = tavren::translateDocument(utf8.data());
+        std::string json;
+        {
+            QByteArray utf8 = text.toUtf8();
+            if (check == tavren::XmlCheck::WellFormedWithDoctype
+                && tavren::parserNestingDepth(utf8.data(), maxNesting) > maxNesting)
+                return QVariant();
+            json = tavren::translateDocument(utf8.data());
+        }
+        // The JSON text holds no zero byte; the reader copies what it keeps.
+        document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(json.data(), qsizetype(json.size())));
     }
-    // The JSON text holds no zero byte and outlives the document read from it.
-    return QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())))
-        .toVariant();
+    return document.toVariant();
 }

@@ -28,6 +28,7 @@ struct ValueSource {
 struct MemberSlot {
     const char* name; // null for an attribute member, whose name is "@" and the attribute's
     std::uint32_t nameSize;
+    std::uint32_t entry; // the name's entry in SiblingNames; unused for an attribute member
     bool isArray;
     std::uint32_t first; // the member's values in document order, in ValueSource indexes
     std::uint32_t last;

@@ -47,12 +47,11 @@ std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32
     }
     const std::size_t mask = slotCount_ - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = names_.slots_[slotBase_ + slot];
-        if (held == 0)
+        const SiblingNames::Slot held = names_.slots_[slotBase_ + slot];
+        if (held.entry == 0)
             return notFound;
-        const SiblingName& entry = entries[held - 1];
-        if (entry.hash == hash && sameName(entry, name, size))
-            return held - 1;
+        if (held.hash == hash && sameName(entries[held.entry - 1], name, size))
+            return held.entry - 1;
     }
 }
 
@@ -60,16 +59,16 @@ void NameCounts::insertSlot(std::size_t entry)
 {
     const std::size_t mask = slotCount_ - 1;
     std::size_t slot = names_.entries_[entry].hash & mask;
-    while (names_.slots_[slotBase_ + slot] != 0)
+    while (names_.slots_[slotBase_ + slot].entry != 0)
         slot = (slot + 1) & mask;
-    names_.slots_[slotBase_ + slot] = static_cast<std::uint32_t>(entry + 1);
+    names_.slots_[slotBase_ + slot] = { static_cast<std::uint32_t>(entry + 1), names_.entries_[entry].hash };
 }
 
 void NameCounts::rehash(std::size_t slotCount)
 {
     slotCount_ = slotCount;
     names_.slots_.resize(slotBase_);
-    names_.slots_.resize(slotBase_ + slotCount, 0);
+    names_.slots_.resize(slotBase_ + slotCount, { 0, 0 });
     for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i)
         insertSlot(i);
 }
@@ -95,13 +94,6 @@ std::size_t NameCounts::count(const char* name, std::uint32_t size)
     }
     ++names_.entries_[index].count;
     return index;
-}
-
-SiblingName* NameCounts::find(const char* name, std::uint32_t size)
-{
-    const std::uint32_t hash = slotCount_ ? hashName(name, size) : 0;
-    const std::size_t index = locate(name, size, hash);
-    return index == notFound ? nullptr : &names_.entries_[index];
 }
 
 } // namespace tavren

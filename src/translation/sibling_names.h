@@ -27,7 +27,13 @@ public:
 private:
     friend class NameCounts;
     std::vector<SiblingName> entries_;
-    std::vector<std::uint32_t> slots_; // hash slots of wide walks: entry index + 1, or 0
+    // Hash slots of wide walks. A slot keeps its entry's hash beside the entry index, so that
+    // a probe reads the entry only when the hashes agree.
+    struct Slot {
+        std::uint32_t entry; // entry index + 1, or 0 for an empty slot
+        std::uint32_t hash;
+    };
+    std::vector<Slot> slots_;
 };
 
 // The name table of one children walk. Small walks scan their few entries; once a walk has
@@ -42,9 +48,6 @@ public:
     // Counts one more child of this name; returns the index of its entry in SiblingNames.
     // Indexes stay valid while the walk is open, references do not.
     std::size_t count(const char* name, std::uint32_t size);
-
-    // The entry of this name, or nullptr where no child of this name has been counted.
-    SiblingName* find(const char* name, std::uint32_t size);
 
 private:
     static constexpr std::size_t scanLimit = 8;

@@ -62,9 +62,10 @@ namespace {
     // moves into the gap) and put back at the end, so the members end up in the order that
     // searching, removing and appending by name gives. The name table only makes finding the
     // member cheap.
-    void foldRepeatedChild(std::size_t memberBase, SiblingName& entry, std::uint32_t source,
-        TranslationScratch& scratch, NameCounts& counts)
+    void foldRepeatedChild(std::size_t memberBase, std::size_t entryIndex, std::uint32_t source,
+        TranslationScratch& scratch)
     {
+        SiblingName& entry = scratch.names[entryIndex];
         auto& members = scratch.members;
         std::size_t position = memberBase + entry.member;
         if (entry.name[0] == attributePrefix[0]) {
@@ -82,14 +83,16 @@ namespace {
         folded.isArray = true;
         folded.name = entry.name;
         folded.nameSize = entry.size;
+        folded.entry = std::uint32_t(entryIndex);
 
         const std::size_t last = members.size() - 1;
         if (position != last) {
             members[position] = members[last];
             const MemberSlot& moved = members[position];
-            SiblingName* movedEntry = moved.name ? counts.find(moved.name, moved.nameSize) : nullptr;
-            if (movedEntry && movedEntry->member == last - memberBase)
-                movedEntry->member = std::uint32_t(position - memberBase);
+            // A child named like an attribute member may hold a slot that its entry no longer
+            // points to; only the slot the entry points to is followed.
+            if (moved.name && scratch.names[moved.entry].member == last - memberBase)
+                scratch.names[moved.entry].member = std::uint32_t(position - memberBase);
         }
         members[last] = folded;
         entry.member = std::uint32_t(last - memberBase);
@@ -122,7 +125,7 @@ namespace {
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
             const std::uint32_t source = addSource(scratch, nullptr, attribute);
-            members.push_back({ nullptr, 0, false, source, source });
+            members.push_back({ nullptr, 0, 0, false, source, source });
         }
         for (const XmlNode* child = element.first_node(); child; child = child->next_sibling()) {
             const char* key = textMemberName;
@@ -131,13 +134,15 @@ namespace {
                 key = child->name();
                 keySize = child->name_size();
             }
-            SiblingName& entry = scratch.names[counts.count(key, std::uint32_t(keySize))];
+            const std::size_t entryIndex = counts.count(key, std::uint32_t(keySize));
+            SiblingName& entry = scratch.names[entryIndex];
             const std::uint32_t source = addSource(scratch, child, nullptr);
             if (entry.count < 2) {
                 entry.member = std::uint32_t(members.size() - memberBase);
-                members.push_back({ key, std::uint32_t(keySize), false, source, source });
+                members.push_back(
+                    { key, std::uint32_t(keySize), std::uint32_t(entryIndex), false, source, source });
             } else {
-                foldRepeatedChild(memberBase, entry, source, scratch, counts);
+                foldRepeatedChild(memberBase, entryIndex, source, scratch);
             }
         }
 
