@@ -19,6 +19,19 @@ namespace {
         return node.type() == rapidxml::node_data || node.type() == rapidxml::node_cdata;
     }
 
+    struct MemberName {
+        const char* data;
+        std::uint32_t size;
+    };
+
+    // The member a child goes under: its element name, or "#text" for text and CDATA.
+    MemberName memberNameOf(const XmlNode& child)
+    {
+        if (isCharacterData(child))
+            return { textMemberName, std::uint32_t(textMemberSize) };
+        return { child.name(), std::uint32_t(child.name_size()) };
+    }
+
     // Writes the key "@name". Usual names are put together on the stack; the rare long one
     // in the scratch string, which keeps its storage for the rest of the document.
     void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer, std::string& longName)
@@ -128,19 +141,14 @@ namespace {
             members.push_back({ nullptr, 0, 0, false, source, source });
         }
         for (const XmlNode* child = element.first_node(); child; child = child->next_sibling()) {
-            const char* key = textMemberName;
-            std::size_t keySize = textMemberSize;
-            if (!isCharacterData(*child)) {
-                key = child->name();
-                keySize = child->name_size();
-            }
-            const std::size_t entryIndex = counts.count(key, std::uint32_t(keySize));
+            const MemberName key = memberNameOf(*child);
+            const std::size_t entryIndex = counts.count(key.data, key.size);
             SiblingName& entry = scratch.names[entryIndex];
             const std::uint32_t source = addSource(scratch, child, nullptr);
             if (entry.count < 2) {
                 entry.member = std::uint32_t(members.size() - memberBase);
                 members.push_back(
-                    { key, std::uint32_t(keySize), std::uint32_t(entryIndex), false, source, source });
+                    { key.data, key.size, std::uint32_t(entryIndex), false, source, source });
             } else {
                 foldRepeatedChild(memberBase, entryIndex, source, scratch);
             }
@@ -191,11 +199,9 @@ namespace {
         } else if (first && !first->next_sibling() && !hasAttributes) {
             // One child and nothing to fold it with: spare the walk its tables. Chains of such
             // elements are common and deep.
+            const MemberName key = memberNameOf(*first);
             writer.StartObject();
-            if (isCharacterData(*first))
-                writer.Key(textMemberName, Size(textMemberSize));
-            else
-                writer.Key(first->name(), Size(first->name_size()));
+            writer.Key(key.data, Size(key.size));
             translateNode(*first, writer, scratch);
             writer.EndObject();
         } else if (first) {
