@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int maxNesting = 1024;
+using tavren::maxConvertibleDepth;
 
 struct Input {
     std::string name;
@@ -51,7 +51,7 @@ QString generate(const QString& open, const QString& item, const QString& close,
 Input makeInput(std::string name, std::string shape, QString text, bool apart = false)
 {
     QByteArray utf8 = text.toUtf8();
-    const bool hasDoctype = tavren::checkXml(text, maxNesting) == tavren::XmlCheck::WellFormedWithDoctype;
+    const bool hasDoctype = tavren::checkXml(text, maxConvertibleDepth) == tavren::XmlCheck::WellFormedWithDoctype;
     return { std::move(name), std::move(shape), std::move(text), std::move(utf8), hasDoctype, apart };
 }
 
@@ -126,7 +126,7 @@ void stageParse(benchmark::State& state, const Input* input)
 void stageCheck(benchmark::State& state, const Input* input)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(tavren::checkXml(input->text, maxNesting));
+        benchmark::DoNotOptimize(tavren::checkXml(input->text, maxConvertibleDepth));
     setBytes(state, *input);
 }
 
@@ -140,7 +140,7 @@ void stageUtf8(benchmark::State& state, const Input* input)
 void stageScan(benchmark::State& state, const Input* input)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(tavren::parserNestingDepth(input->utf8.constData(), maxNesting));
+        benchmark::DoNotOptimize(tavren::parserNestingDepth(input->utf8.constData(), maxConvertibleDepth));
     setBytes(state, *input);
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int depthLimit = 1024;
-
 int elementDepth(const rapidxml::xml_node<char>& node)
 {
     int deepest = 0;
@@ -36,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char> original = text;
 
     // parse turns deeper documents away before the recursive parser sees them.
-    const int depth = tavren::parserNestingDepth(text.data(), depthLimit);
-    if (depth > depthLimit)
+    const int depth = tavren::parserNestingDepth(text.data(), tavren::maxConvertibleDepth);
+    if (depth > tavren::maxConvertibleDepth)
         return 0;
 
     std::string json;

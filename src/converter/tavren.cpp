@@ -9,15 +9,6 @@
 #include <climits>
 #include <string>
 
-namespace {
-
-// QJsonDocument::fromJson refuses anything nested deeper, and elements nest at least as deep
-// in the JSON text as in the XML. Deeper documents cannot convert, so they are turned away
-// before the recursive parser could exhaust the stack on them.
-constexpr int maxNesting = 1024;
-
-} // namespace
-
 Tavren& Tavren::operator=(const Tavren&) { return *this; }
 
 Tavren& Tavren::operator=(Tavren&&) { return *this; }
@@ -31,7 +22,8 @@ bool Tavren::verify(const QString& text)
 
 QVariant Tavren::parse(const QString& text)
 {
-    const tavren::XmlCheck check = tavren::checkXml(text, maxNesting);
+    using tavren::maxConvertibleDepth;
+    const tavren::XmlCheck check = tavren::checkXml(text, maxConvertibleDepth);
     if (check == tavren::XmlCheck::NotWellFormed || check == tavren::XmlCheck::TooDeep)
         return QVariant();
 
@@ -42,7 +34,7 @@ QVariant Tavren::parse(const QString& text)
         {
             QByteArray utf8 = text.toUtf8();
             if (check == tavren::XmlCheck::WellFormedWithDoctype
-                && tavren::parserNestingDepth(utf8.data(), maxNesting) > maxNesting)
+                && tavren::parserNestingDepth(utf8.data(), maxConvertibleDepth) > maxConvertibleDepth)
                 return QVariant();
             json = tavren::translateDocument(utf8.data());
         }

@@ -5,6 +5,11 @@
 
 namespace tavren {
 
+// The deepest element nesting that converts. QJsonDocument::fromJson refuses JSON nested
+// deeper, and elements nest at least as deep in the JSON text as in the XML, so deeper
+// documents are turned away before the recursive parser could exhaust the stack on them.
+constexpr int maxConvertibleDepth = 1024;
+
 // Translates a whole XML text into compact JSON text: an object with one member per top-level
 // node. `text` is zero-terminated UTF-8 that the XML parser overwrites while it parses in place.
 // Raises rapidxml::parse_error when the parser rejects the text.
