@@ -73,12 +73,8 @@ int main(int argc, char* argv[])
     QFile input;
     const bool opened = fromStdin ? input.open(stdin, QIODevice::ReadOnly)
                                   : (input.setFileName(source), input.open(QIODevice::ReadOnly));
-    if (!opened) {
-        printError(QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
-        return UsageOrInputError;
-    }
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
+    const QByteArray bytes = opened ? input.readAll() : QByteArray();
+    if (!opened || input.error() != QFileDevice::NoError) {
         printError(QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
         return UsageOrInputError;
     }
