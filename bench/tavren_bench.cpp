@@ -33,7 +33,6 @@ struct Input {
     std::string shape; // generated inputs come in pairs of one shape, the second ten times larger
     QString text;
     QByteArray utf8;
-    bool hasDoctype;
     bool apart; // a known limit of Qt's reader, reported but kept out of the targets
 };
 
@@ -51,8 +50,7 @@ QString generate(const QString& open, const QString& item, const QString& close,
 Input makeInput(std::string name, std::string shape, QString text, bool apart = false)
 {
     QByteArray utf8 = text.toUtf8();
-    const bool hasDoctype = tavren::checkXml(text, maxConvertibleDepth) == tavren::XmlCheck::WellFormedWithDoctype;
-    return { std::move(name), std::move(shape), std::move(text), std::move(utf8), hasDoctype, apart };
+    return { std::move(name), std::move(shape), std::move(text), std::move(utf8), apart };
 }
 
 std::vector<Input> generatedInputs()
@@ -137,13 +135,6 @@ void stageUtf8(benchmark::State& state, const Input* input)
     setBytes(state, *input);
 }
 
-void stageScan(benchmark::State& state, const Input* input)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tavren::parserNestingDepth(input->utf8.constData(), maxConvertibleDepth));
-    setBytes(state, *input);
-}
-
 void stageTranslate(benchmark::State& state, const Input* input)
 {
     for (auto _ : state) {
@@ -219,16 +210,15 @@ double at(const SummaryReporter& reporter, const Input& input, const char* stage
 
 void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inputs)
 {
-    std::printf("\n%-28s %8s %9s %9s %7s %6s %6s %6s %6s %6s %6s %7s\n", "input", "KB", "parse",
-        "translate", "own/", "check", "utf8", "scan", "transl", "json", "variant", "peak");
-    std::printf("%-28s %8s %9s %9s %7s %6s %6s %6s %6s %6s %6s %7s\n", "", "", "MB/s", "MB/s",
-        "unavoid", "%", "%", "%", "%", "%", "%", "MB");
+    std::printf("\n%-28s %8s %9s %9s %7s %6s %6s %6s %6s %6s %7s\n", "input", "KB", "parse",
+        "translate", "own/", "check", "utf8", "transl", "json", "variant", "peak");
+    std::printf("%-28s %8s %9s %9s %7s %6s %6s %6s %6s %6s %7s\n", "", "", "MB/s", "MB/s",
+        "unavoid", "%", "%", "%", "%", "%", "MB");
     for (const Input& input : inputs) {
         const double megabytes = input.utf8.size() / 1e6;
         const double parse = at(reporter, input, "parse");
         const double check = at(reporter, input, "check");
         const double utf8 = at(reporter, input, "utf8");
-        const double scan = input.hasDoctype ? at(reporter, input, "scan") : 0.0;
         const double translate = at(reporter, input, "translate");
         const double json = at(reporter, input, "fromJson");
         const double variant = at(reporter, input, "toVariant");
@@ -236,9 +226,9 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
         if (parse <= 0 || unavoidable <= 0)
             continue;
         auto share = [&](double stage) { return 100.0 * stage / parse; };
-        std::printf("%-28s %8.0f %9.1f %9.1f %7.3f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %7.1f\n",
+        std::printf("%-28s %8.0f %9.1f %9.1f %7.3f %6.1f %6.1f %6.1f %6.1f %6.1f %7.1f\n",
             input.name.c_str(), input.utf8.size() / 1e3, megabytes / parse, megabytes / translate,
-            parse / unavoidable, share(check), share(utf8), share(scan), share(translate),
+            parse / unavoidable, share(check), share(utf8), share(translate),
             share(json), share(variant), peakParseMegabytes(input));
     }
 
@@ -249,10 +239,8 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
         const Input& large = inputs[i + 1];
         if (small.shape.empty() || small.shape != large.shape)
             continue;
-        auto own = [&](const Input& input) {
-            return at(reporter, input, "translate") + (input.hasDoctype ? at(reporter, input, "scan") : 0.0);
-        };
-        std::printf("%-18s %10.2f %10.2f %10.2f%s\n", small.shape.c_str(), own(large) / own(small),
+        std::printf("%-18s %10.2f %10.2f %10.2f%s\n", small.shape.c_str(),
+            at(reporter, large, "translate") / at(reporter, small, "translate"),
             at(reporter, large, "parse") / at(reporter, small, "parse"),
             at(reporter, large, "check") / at(reporter, small, "check"),
             small.apart ? "   (Qt's duplicate-attribute check is quadratic)" : "");
@@ -291,8 +279,6 @@ int main(int argc, char** argv)
         add("parse", stageParse);
         add("check", stageCheck);
         add("utf8", stageUtf8);
-        if (input.hasDoctype)
-            add("scan", stageScan);
         add("translate", stageTranslate);
         add("fromJson", stageFromJson);
         add("toVariant", stageToVariant);

@@ -45,21 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     Tavren tavren;
     const bool wellFormed = tavren.verify(text);
+    // The converting parser reads exactly the markup that the check read, so it rejects no
+    // well-formed text, and text that fails the check never reaches it.
     QVariant tree;
     try {
         tree = tavren.parse(text);
     } catch (const rapidxml::parse_error&) {
-        if (!wellFormed)
-            std::abort(); // text that fails the check never reaches the parser
-        return 0;
+        std::abort();
     }
     if (!tree.isValid()) {
         if (!Tavren::transContentAsList(tree).isEmpty())
             std::abort();
         return 0;
     }
-    // Usually one entry; a DOCTYPE that the converting parser ends early can yield more.
-    if (!wellFormed || tree.metaType().id() != QMetaType::QVariantMap)
+    if (!wellFormed || tree.metaType().id() != QMetaType::QVariantMap || tree.toMap().size() != 1)
         std::abort();
     checkTree(tree);
     return 0;

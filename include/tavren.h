@@ -25,15 +25,18 @@ public:
     Tavren& operator=(const Tavren& other);
     Tavren& operator=(Tavren&& other);
 
-    // True exactly when QXmlStreamReader reads the whole text without an error. Raises nothing.
+    // True exactly when QXmlStreamReader reads the whole text without an error and the text
+    // holds no lone surrogate and no document type declaration after the root element or after
+    // another one (which XML forbids, and Qt before 6.5.3 lets pass). Raises nothing.
     bool verify(const QString& text);
 
     // Returns the value tree: a QVariantMap with one entry, keyed by the root element's name.
-    // Returns a default-constructed (invalid) QVariant when the text is not well-formed, or
-    // when it nests deeper than a value tree can hold (1,024 levels).
-    // Raises rapidxml::parse_error (a std::exception) for the few well-formed documents that
-    // the converting parser rejects, such as a DOCTYPE with "]" or ">" inside a quoted value;
-    // std::bad_alloc when memory runs out.
+    // Returns a default-constructed (invalid) QVariant when verify() gives false, or when the
+    // elements nest deeper than a value tree can hold (1,024 levels).
+    // The converting parser reads exactly the markup that verify() read, so no well-formed
+    // document is known to make it raise; should it ever refuse one, its
+    // rapidxml::parse_error (a std::exception) passes through. std::bad_alloc when memory
+    // runs out.
     QVariant parse(const QString& text);
 
     // Reads one entry of a value tree as a list: null gives an empty list, a value that

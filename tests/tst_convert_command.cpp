@@ -52,9 +52,9 @@ void ConvertCommandTest::run_data()
         << QByteArray("duplicate-attribute.xml:2:18: error: Attribute 'x' redefined.\n");
     QTest::newRow("empty input") << QStringList() << QByteArray() << 1 << QByteArray()
                                  << QByteArray("<stdin>:1:0: error: Premature end of document.\n");
-    QTest::newRow("parser refuses a doctype")
-        << QStringList() << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)") << 1 << QByteArray()
-        << QByteArray("<stdin>: error: cannot convert: expected <\n");
+    QTest::newRow("doctype with '>' in a literal")
+        << QStringList { "--compact" } << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)") << 0
+        << QByteArray("{\"a\":null}\n") << QByteArray();
     QTest::newRow("too deep") << QStringList() << QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
                               << 1 << QByteArray()
                               << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");

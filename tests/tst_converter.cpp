@@ -3,9 +3,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QThread>
 #include <QtTest/QtTest>
-#include <rapidxml/rapidxml.hpp>
 
-#include <exception>
 #include <type_traits>
 
 namespace {
@@ -13,6 +11,11 @@ namespace {
 QString nested(int depth, const QString& prolog = QString())
 {
     return prolog + QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+}
+
+QVariant tree(const char* json)
+{
+    return QJsonDocument::fromJson(json).toVariant();
 }
 
 QVariant nestedTree(int depth)
@@ -31,8 +34,8 @@ private slots:
     void wellFormed();
     void malformed_data();
     void malformed();
-    void parserErrorsReachTheCaller_data();
-    void parserErrorsReachTheCaller();
+    void doctypeReadAsQtReadsIt_data();
+    void doctypeReadAsQtReadsIt();
     void assignmentChangesNothing();
     void depthLimit_data();
     void depthLimit();
@@ -82,6 +85,16 @@ void ConverterTest::malformed_data()
     QTest::newRow("duplicate attribute") << "<a k=\"1\" k=\"2\"/>";
     QTest::newRow("text before root") << "x<a/>";
     QTest::newRow("top-level cdata") << "<![CDATA[x]]><a/>";
+    // Qt before 6.5.3 lets these pass.
+    QTest::newRow("doctype after the root") << "<a/><!DOCTYPE a>";
+    QTest::newRow("doctype inside the root") << "<a><!DOCTYPE a></a>";
+    QTest::newRow("second doctype") << "<!DOCTYPE a><!DOCTYPE a><a/>";
+    // A lone surrogate is no character; Qt 6.4 lets it pass and toUtf8() makes it a '?'.
+    QTest::newRow("lone high surrogate") << QStringLiteral("<a>x") + QChar(0xD800) + QStringLiteral("y</a>");
+    QTest::newRow("lone low surrogate") << QStringLiteral("<a>x") + QChar(0xDC00) + QStringLiteral("y</a>");
+    QTest::newRow("high surrogate at the end") << QStringLiteral("<a/>") + QChar(0xDBFF);
+    QTest::newRow("lone surrogate in an attribute")
+        << QStringLiteral("<a k=\"") + QChar(0xD800) + QStringLiteral("\"/>");
 }
 
 void ConverterTest::malformed()
@@ -99,31 +112,39 @@ void ConverterTest::malformed()
     QCOMPARE(result, QVariant());
 }
 
-void ConverterTest::parserErrorsReachTheCaller_data()
+void ConverterTest::doctypeReadAsQtReadsIt_data()
 {
     QTest::addColumn<QString>("xml");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("']' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)" << "expected <";
-    QTest::newRow("'[' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)"
-                                            << "unexpected end of data";
-    QTest::newRow("'>' in the system identifier") << R"(<!DOCTYPE a SYSTEM "x>y"><a/>)" << "expected <";
+    // RapidXML on its own counts brackets in a DOCTYPE without regard to quotes or comments,
+    // ends it at a '>' inside a quoted literal, and would then refuse these or read markup
+    // that Qt's reader took for a comment.
+    QTest::newRow("']' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)" << tree(R"({"a":null})");
+    QTest::newRow("'[' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)" << tree(R"({"a":null})");
+    QTest::newRow("'>' in the system identifier") << R"(<!DOCTYPE a SYSTEM "x>y"><a/>)" << tree(R"({"a":null})");
+    QTest::newRow("'>' in the system identifier after a declaration")
+        << R"(<?xml version="1.0"?> <!DOCTYPE a SYSTEM "x>y"> <a>t</a>)" << tree(R"({"a":"t"})");
+    QTest::newRow("markup inside a comment stays a comment")
+        << R"(<!DOCTYPE a [<!ENTITY e "[">]><a><!-- ] > <b>1</b><c/><?p --></a><?q ?>)"
+        << tree(R"({"a":null})");
+    QTest::newRow("declared entity stays as written")
+        << R"(<!DOCTYPE a [<!ENTITY e "<b/>">]><a>&e;</a>)" << tree(R"({"a":"&e;"})");
+    // The blank covers the declaration's UTF-8 bytes, which outnumber its UTF-16 units here.
+    QTest::newRow("characters beyond ASCII and the BMP in the doctype")
+        << QString::fromUtf8("\xEF\xBB\xBF<!-- \xC3\xA9 --><!DOCTYPE a [<!ENTITY e \"\xE2\x82\xAC[\xF0\x9F\x98\x80\">]><a>\xC3\xA9</a>")
+        << tree("{\"a\":\"\xC3\xA9\"}");
+    QTest::newRow("prolog after the doctype")
+        << "<!DOCTYPE a><!-- c --><?p x?>\n<a><b>1</b></a><!-- d -->" << tree(R"({"a":{"b":"1"}})");
 }
 
-void ConverterTest::parserErrorsReachTheCaller()
+void ConverterTest::doctypeReadAsQtReadsIt()
 {
     QFETCH(QString, xml);
-    QFETCH(QString, message);
+    QFETCH(QVariant, expected);
     Tavren tavren;
     QVERIFY(tavren.verify(xml));
-    try {
-        tavren.parse(xml);
-        QFAIL("no parse error");
-    } catch (const rapidxml::parse_error& error) {
-        QCOMPARE(QString::fromLatin1(error.what()), message);
-    }
-    // Hosts that know nothing of the XML parser catch it as a standard exception.
-    QVERIFY_THROWS_EXCEPTION(std::exception, tavren.parse(xml));
+    QCOMPARE(tavren.parse(xml), expected);
 }
 
 void ConverterTest::assignmentChangesNothing()
@@ -149,12 +170,17 @@ void ConverterTest::depthLimit_data()
     QTest::newRow("deepest after a doctype") << nested(1024, doctype) << nestedTree(1024);
     QTest::newRow("too deep after a doctype") << nested(1025, doctype) << QVariant();
     QTest::newRow("very deep after a doctype") << nested(200000, doctype) << QVariant();
-    // The converting parser ends this declaration at the ">" inside the literal and then
-    // reads the literal's tags as elements, which Qt's reader never saw.
-    QTest::newRow("deep tags hidden in a system literal")
-        << QStringLiteral("<!DOCTYPE a SYSTEM \"x>") + QStringLiteral("<b>").repeated(200000)
-            + QStringLiteral("\"><a/>")
-        << QVariant();
+    const QString misleading = QStringLiteral("<!DOCTYPE a [<!ENTITY e \"[\">]>");
+    QTest::newRow("deepest after a misleading doctype") << nested(1024, misleading) << nestedTree(1024);
+    QTest::newRow("too deep after a misleading doctype") << nested(1025, misleading) << QVariant();
+    QTest::newRow("deep tags inside a comment after a misleading doctype")
+        << misleading + QStringLiteral("<a><!-- ] > ") + QStringLiteral("<b>").repeated(200000)
+            + QStringLiteral(" --></a>")
+        << tree(R"({"a":null})");
+    QTest::newRow("deep tags inside an entity value")
+        << QStringLiteral("<!DOCTYPE a [<!ENTITY e \"") + QStringLiteral("<b>").repeated(200000)
+            + QStringLiteral("\">]><a/>")
+        << tree(R"({"a":null})");
     // Arrays add levels of their own; such a document fails in Qt's JSON reader.
     QTest::newRow("lists push past the limit")
         << QStringLiteral("<a><a/>").repeated(700) + QStringLiteral("</a>").repeated(700) << QVariant();

@@ -80,14 +80,6 @@ void MappingTest::valueTree_data()
                                                       << tree(R"({"a":{"@b":"x\ty\nz"}})");
     QTest::newRow("prefixed root") << R"(<p:a xmlns:p="urn:x" p:k="1"><p:b/></p:a>)"
                                    << tree(R"({"p:a":{"@p:k":"1","@xmlns:p":"urn:x","p:b":null}})");
-    // The converting parser counts brackets inside a DOCTYPE without regard to quotes, so here
-    // it ends the declaration inside the comment and reads the comment's tags as elements.
-    QTest::newRow("doctype hides markup from Qt's reader")
-        << R"(<!DOCTYPE a [<!ENTITY e "[">]><a><!-- ] > <b>1</b><c/><?p --></a><?q ?>)"
-        << tree(R"({"b":"1","c":null})");
-    QTest::newRow("hidden child named like an attribute member")
-        << R"(<!DOCTYPE a [<!ENTITY e "[">]><a><!-- ] > <b x="1"><@x/><@x/></b><?p --></a><?q ?>)"
-        << tree(R"({"b":{"@x":["1",null]}})");
     QTest::newRow("quotes and backslashes") << R"(<a b='say "hi"'>C:\tmp/x</a>)"
                                             << tree(R"({"a":{"#text":"C:\\tmp/x","@b":"say \"hi\""}})");
 }

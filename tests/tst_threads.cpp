@@ -1,7 +1,6 @@
 #include "tavren.h"
 
 #include <QtTest/QtTest>
-#include <rapidxml/rapidxml.hpp>
 
 #include <thread>
 #include <vector>
@@ -11,12 +10,11 @@ namespace {
 struct Outcome {
     bool wellFormed = false;
     QVariant tree;
-    QString error;
     QVariantList rootAsList;
 
     bool operator==(const Outcome& other) const
     {
-        return wellFormed == other.wellFormed && tree == other.tree && error == other.error
+        return wellFormed == other.wellFormed && tree == other.tree
             && rootAsList == other.rootAsList;
     }
 };
@@ -25,11 +23,7 @@ Outcome convert(Tavren& tavren, const QString& text)
 {
     Outcome outcome;
     outcome.wellFormed = tavren.verify(text);
-    try {
-        outcome.tree = tavren.parse(text);
-    } catch (const rapidxml::parse_error& error) {
-        outcome.error = QString::fromLatin1(error.what());
-    }
+    outcome.tree = tavren.parse(text);
     const QVariantMap top = outcome.tree.toMap();
     outcome.rootAsList = Tavren::transContentAsList(top.isEmpty() ? QVariant() : top.first());
     return outcome;
@@ -82,7 +76,9 @@ void ThreadsTest::sameResultsOnManyThreads()
     for (const QString& text : texts)
         expected.push_back(convert(reference, text));
     QVERIFY(!expected.front().rootAsList.isEmpty());
-    QVERIFY(!expected[7].error.isEmpty());
+    // Doctypes that the converting parser alone would read otherwise.
+    QVERIFY(expected[7].tree.isValid());
+    QVERIFY(expected[8].tree.isValid());
 
     constexpr int threadCount = 12;
     constexpr int rounds = 20;

@@ -79,8 +79,6 @@ private slots:
     void foldKeepsMemberOrder_data();
     void foldKeepsMemberOrder();
     void wideElementsTakeLinearTime();
-    void nestingDepth_data();
-    void nestingDepth();
 };
 
 void TranslationTest::jsonText_data()
@@ -171,13 +169,6 @@ void TranslationTest::jsonText_data()
     QTest::newRow("zero byte ends the text") << QByteArray("<a/>\0junk", 9) << QByteArray(R"({"a":null})");
     QTest::newRow("control bytes") << QByteArray("<a>\x01\x1F</a>") << QByteArray(R"({"a":"\u0001\u001F"})");
     QTest::newRow("other control escapes") << QByteArray("<a>\x08\x0C</a>") << QByteArray(R"({"a":"\b\f"})");
-    QTest::newRow("element named like an attribute member")
-        << QByteArray(R"(<a id="1"><@id>2</@id><@id>3</@id></a>)")
-        << QByteArray(R"({"a":{"@id":"2","@id":["1","3"]}})");
-    QTest::newRow("repeated element named like an attribute member, no attributes")
-        << QByteArray("<a>x<@id>2</@id><@id>3</@id></a>")
-        << QByteArray(R"({"a":{"#text":"x","@id":["2","3"]}})");
-
     // "@" and the name make the key; names past a short buffer's length take another path.
     for (const int length : { 127, 128, 300 }) {
         const QByteArray name(length, 'n');
@@ -271,38 +262,6 @@ void TranslationTest::wideElementsTakeLinearTime()
     const QByteArray json = translate(xml);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()) + " ms"));
     QVERIFY(json.endsWith(R"("199996","199998"],"b199999":"199999"}})"));
-}
-
-void TranslationTest::nestingDepth_data()
-{
-    QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<int>("depth");
-
-    QTest::newRow("empty") << QByteArray("") << 0;
-    QTest::newRow("empty element") << QByteArray("<a/>") << 1;
-    QTest::newRow("siblings") << QByteArray("<a><b/><c>x</c></a>") << 2;
-    QTest::newRow("chain") << QByteArray("<a><b><c/></b></a>") << 3;
-    QTest::newRow("markup is not nesting")
-        << QByteArray("<?x <a>?><!-- <a> --><a><![CDATA[<b>]]><!x <b>></a>") << 1;
-    QTest::newRow("quoted attribute values")
-        << QByteArray(R"(<a x="<b>" y='">'><c/></a>)") << 2;
-    QTest::newRow("stops at the parser's error") << QByteArray("x<a><b/></a>") << 0;
-    QTest::newRow("doctype brackets") << QByteArray("<!DOCTYPE a [<!ELEMENT a ANY>]><a/>") << 1;
-    QTest::newRow("doctype ended by '>' in a literal")
-        << QByteArray(R"(<!DOCTYPE a SYSTEM "x><b><c>"><a/>)") << 3;
-    QTest::newRow("doctype ended by ']' in a literal")
-        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "]"><!ENTITY f "<b><c>">]><a/>)") << 2;
-    QTest::newRow("doctype running into a comment")
-        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "[">]><a><!-- ] > <b><c> --></a>)") << 2;
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a><b/></a>") << 2;
-    QTest::newRow("beyond the limit") << QByteArray("<a><a><a><a><a><a>") << 4;
-}
-
-void TranslationTest::nestingDepth()
-{
-    QFETCH(QByteArray, xml);
-    QFETCH(int, depth);
-    QCOMPARE(tavren::parserNestingDepth(xml.constData(), 3), depth);
 }
 
 QTEST_APPLESS_MAIN(TranslationTest)

@@ -7,7 +7,24 @@
 #include <QtCore/QJsonDocument>
 
 #include <climits>
+#include <cstring>
 #include <string>
+
+namespace {
+
+// The number of bytes that the UTF-8 form of `text` takes. The text holds no lone surrogate,
+// so each surrogate is half of a four-byte sequence.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        size += unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+    }
+    return size;
+}
+
+} // namespace
 
 Tavren& Tavren::operator=(const Tavren&) { return *this; }
 
@@ -15,16 +32,13 @@ Tavren& Tavren::operator=(Tavren&&) { return *this; }
 
 bool Tavren::verify(const QString& text)
 {
-    const tavren::XmlCheck check = tavren::checkXml(text, INT_MAX);
-    return check == tavren::XmlCheck::WellFormed
-        || check == tavren::XmlCheck::WellFormedWithDoctype;
+    return tavren::checkXml(text, INT_MAX).result == tavren::XmlCheck::WellFormed;
 }
 
 QVariant Tavren::parse(const QString& text)
 {
-    using tavren::maxConvertibleDepth;
-    const tavren::XmlCheck check = tavren::checkXml(text, maxConvertibleDepth);
-    if (check == tavren::XmlCheck::NotWellFormed || check == tavren::XmlCheck::TooDeep)
+    const tavren::XmlCheck check = tavren::checkXml(text, tavren::maxConvertibleDepth);
+    if (check.result != tavren::XmlCheck::WellFormed)
         return QVariant();
 
     // Each stage's input goes as soon as the next stage has read it, which keeps the peak low.
@@ -33,9 +47,11 @@ QVariant Tavren::parse(const QString& text)
         std::string json;
         {
             QByteArray utf8 = text.toUtf8();
-            if (check == tavren::XmlCheck::WellFormedWithDoctype
-                && tavren::parserNestingDepth(utf8.data(), maxConvertibleDepth) > maxConvertibleDepth)
-                return QVariant();
+            // The converting parser reads a document type declaration by rules of its own and
+            // can end it elsewhere than Qt's reader did. Only the prolog, which leaves nothing
+            // in the tree, lies up to the declaration's end, so it is blanked out and the
+            // parser meets exactly the markup that the check read.
+            std::memset(utf8.data(), ' ', std::size_t(utf8Size(QStringView(text).first(check.doctypeEnd))));
             json = tavren::translateDocument(utf8.data());
         }
         // The JSON text holds no zero byte; the reader copies what it keeps.

@@ -5,18 +5,27 @@
 
 namespace tavren {
 
-enum class XmlCheck {
-    NotWellFormed,
-    WellFormed,
-    // Well-formed, with a document type declaration. The converting parser reads such a
-    // declaration by rules of its own, so it may see markup where Qt's reader saw none.
-    WellFormedWithDoctype,
-    // Elements nest deeper than the limit; the rest of the text was not read.
-    TooDeep,
+// The deepest element nesting that converts. QJsonDocument::fromJson refuses JSON nested
+// deeper, and elements nest at least as deep in the JSON text as in the XML, so deeper
+// documents are turned away before the recursive parser could exhaust the stack on them.
+constexpr int maxConvertibleDepth = 1024;
+
+struct XmlCheck {
+    enum Result {
+        NotWellFormed,
+        WellFormed,
+        // Elements nest deeper than the limit; the rest of the text was not read.
+        TooDeep,
+    };
+    Result result;
+    // Where the document type declaration ends, in UTF-16 code units; 0 without one. Only
+    // the prolog lies before it, so nothing up to there shows in the value tree.
+    qsizetype doctypeEnd;
 };
 
-// Reads the whole text with QXmlStreamReader. Past a document type declaration the depth is
-// not watched, since the converting parser may then disagree about it.
+// Reads the whole text with QXmlStreamReader, and refuses what some Qt versions let through
+// although XML does not allow it: a document type declaration anywhere but before the root
+// element, a second one, and UTF-16 that holds a lone surrogate.
 XmlCheck checkXml(const QString& text, int depthLimit);
 
 } // namespace tavren

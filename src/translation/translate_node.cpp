@@ -58,18 +58,6 @@ namespace {
         }
     }
 
-    bool slotHasName(const MemberSlot& slot, const TranslationScratch& scratch, const char* name,
-        std::size_t size)
-    {
-        if (slot.name)
-            return slot.nameSize == size && std::memcmp(slot.name, name, size) == 0;
-        // An attribute member: "@" and the attribute's name.
-        const XmlAttribute& attribute = *scratch.sources[slot.first].attribute;
-        return size == prefixSize + attribute.name_size()
-            && std::memcmp(name, attributePrefix, prefixSize) == 0
-            && std::memcmp(name + prefixSize, attribute.name(), attribute.name_size()) == 0;
-    }
-
     // The second and every later child of one name: gathers the values of that name into an
     // array. The member is taken out the way an object removes one by name (its last member
     // moves into the gap) and put back at the end, so the members end up in the order that
@@ -80,32 +68,18 @@ namespace {
     {
         SiblingName& entry = scratch.names[entryIndex];
         auto& members = scratch.members;
-        std::size_t position = memberBase + entry.member;
-        if (entry.name[0] == attributePrefix[0]) {
-            // A child named like an attribute member (possible only where the parser read
-            // markup that Qt's reader took for a literal) may share its name with that
-            // attribute member, which then comes first.
-            position = memberBase;
-            while (!slotHasName(members[position], scratch, entry.name, entry.size))
-                ++position;
-        }
+        const std::size_t position = memberBase + entry.member;
 
         MemberSlot folded = members[position];
         scratch.sources[folded.last].next = source;
         folded.last = source;
         folded.isArray = true;
-        folded.name = entry.name;
-        folded.nameSize = entry.size;
-        folded.entry = std::uint32_t(entryIndex);
 
         const std::size_t last = members.size() - 1;
         if (position != last) {
+            // The last member is a child's, since children's members follow the attributes'.
             members[position] = members[last];
-            const MemberSlot& moved = members[position];
-            // A child named like an attribute member may hold a slot that its entry no longer
-            // points to; only the slot the entry points to is followed.
-            if (moved.name && scratch.names[moved.entry].member == last - memberBase)
-                scratch.names[moved.entry].member = std::uint32_t(position - memberBase);
+            scratch.names[members[position].entry].member = std::uint32_t(position - memberBase);
         }
         members[last] = folded;
         entry.member = std::uint32_t(last - memberBase);
