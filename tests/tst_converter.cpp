@@ -53,6 +53,10 @@ void ConverterTest::wellFormed_data()
     QTest::newRow("doctype with an internal subset") << "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>" << "r";
     QTest::newRow("declared namespace prefix") << R"(<x:r xmlns:x="urn:x"/>)" << "x:r";
     QTest::newRow("byte order mark") << QChar(0xFEFF) + QStringLiteral("<a/>") << "a";
+    QTest::newRow("tab, line ends and the last BMP character")
+        << QStringLiteral("<a\tk=\"\r\n\"><b>") + QChar(0xFFFD) + QStringLiteral("</b></a>") << "a";
+    QTest::newRow("character beyond the BMP")
+        << QStringLiteral("<a>") + QChar(0xDBFF) + QChar(0xDFFF) + QStringLiteral("</a>") << "a";
 }
 
 void ConverterTest::wellFormed()
@@ -95,6 +99,11 @@ void ConverterTest::malformed_data()
     QTest::newRow("high surrogate at the end") << QStringLiteral("<a/>") + QChar(0xDBFF);
     QTest::newRow("lone surrogate in an attribute")
         << QStringLiteral("<a k=\"") + QChar(0xD800) + QStringLiteral("\"/>");
+    // Qt 6.4 checks no characters of attribute names; a NUL would end the parser's text.
+    QTest::newRow("NUL in an attribute name") << QStringLiteral("<a i") + QChar(0) + QStringLiteral("=\"1\"/>");
+    QTest::newRow("control character in an attribute name") << "<a i\x01=\"1\"/>";
+    QTest::newRow("U+FFFF in an attribute name") << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");
+    QTest::newRow("U+FFFE in text") << QStringLiteral("<a>") + QChar(0xFFFE) + QStringLiteral("</a>");
 }
 
 void ConverterTest::malformed()

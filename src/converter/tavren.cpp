@@ -12,8 +12,8 @@
 
 namespace {
 
-// The number of bytes that the UTF-8 form of `text` takes. The text holds no lone surrogate,
-// so each surrogate is half of a four-byte sequence.
+// The number of bytes that the UTF-8 form of `text` takes. The check let no lone surrogate
+// through, so each surrogate is half of a four-byte sequence.
 qsizetype utf8Size(QStringView text)
 {
     qsizetype size = 0;

@@ -5,19 +5,28 @@
 namespace tavren {
 namespace {
 
-    // A surrogate that is not half of a pair encodes no character; Qt's reader lets it pass
-    // on some versions, and QString::toUtf8() would turn it into '?'.
-    bool hasLoneSurrogate(QStringView text)
+    // XML allows tab, line feed, carriage return, U+0020 to U+FFFD but the surrogates, and
+    // U+10000 up. Qt's reader refuses the others except in attribute names, where some
+    // versions let them pass (a NUL there would end the converting parser's text), and lets a
+    // lone surrogate pass on some versions, which QString::toUtf8() would turn into '?'.
+    bool hasNonXmlCharacter(QStringView text)
     {
         const char16_t* units = text.utf16();
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
             const char16_t unit = units[i];
-            if ((unit & 0xF800) != 0xD800)
+            if (unit >= 0x20 && unit < 0xD800)
                 continue;
-            if (unit >= 0xDC00 || i + 1 == size || (units[i + 1] & 0xFC00) != 0xDC00)
+            if (unit < 0x20) {
+                if (unit != '\t' && unit != '\n' && unit != '\r')
+                    return true;
+            } else if (unit < 0xE000) {
+                if (unit >= 0xDC00 || i + 1 == size || (units[i + 1] & 0xFC00) != 0xDC00)
+                    return true;
+                ++i;
+            } else if (unit >= 0xFFFE) {
                 return true;
-            ++i;
+            }
         }
         return false;
     }
@@ -26,7 +35,7 @@ namespace {
 
 XmlCheck checkXml(const QString& text, int depthLimit)
 {
-    if (hasLoneSurrogate(text))
+    if (hasNonXmlCharacter(text))
         return { XmlCheck::NotWellFormed, 0 };
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)

@@ -25,7 +25,8 @@ struct XmlCheck {
 
 // Reads the whole text with QXmlStreamReader, and refuses what some Qt versions let through
 // although XML does not allow it: a document type declaration anywhere but before the root
-// element, a second one, and UTF-16 that holds a lone surrogate.
+// element, a second one, and a character that is no XML character (a control character, a
+// lone surrogate, U+FFFE or U+FFFF).
 XmlCheck checkXml(const QString& text, int depthLimit);
 
 } // namespace tavren
