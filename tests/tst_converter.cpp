@@ -93,6 +93,8 @@ void ConverterTest::malformed_data()
     QTest::newRow("doctype after the root") << "<a/><!DOCTYPE a>";
     QTest::newRow("doctype inside the root") << "<a><!DOCTYPE a></a>";
     QTest::newRow("second doctype") << "<!DOCTYPE a><!DOCTYPE a><a/>";
+    QTest::newRow("doctype from an entity in the root")
+        << R"(<!DOCTYPE a [<!ENTITY e "&#60;!DOCTYPE b>">]><a>&e;</a>)";
     // A lone surrogate is no character; Qt 6.4 lets it pass and toUtf8() makes it a '?'.
     QTest::newRow("lone high surrogate") << QStringLiteral("<a>x") + QChar(0xD800) + QStringLiteral("y</a>");
     QTest::newRow("lone low surrogate") << QStringLiteral("<a>x") + QChar(0xDC00) + QStringLiteral("y</a>");
