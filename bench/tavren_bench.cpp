@@ -193,17 +193,12 @@ double peakParseMegabytes(const Input& input)
 
 // Google Benchmark 1.8 renamed Run::error_occurred to Run::skipped; the first overload is the
 // one that exists.
-template <typename Result>
-auto skipped(const Result& run, int) -> decltype(bool(run.skipped))
+template <typename Result> auto skipped(const Result& run, int) -> decltype(bool(run.skipped))
 {
     return bool(run.skipped);
 }
 
-template <typename Result>
-bool skipped(const Result& run, long)
-{
-    return run.error_occurred;
-}
+template <typename Result> bool skipped(const Result& run, long) { return run.error_occurred; }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
