@@ -191,8 +191,8 @@ double peakParseMegabytes(const Input& input)
 
 // --- summary -------------------------------------------------------------------------
 
-// Google Benchmark 1.8 renamed Run::error_occurred to Run::skipped; the first overload is the
-// one that exists.
+// Google Benchmark 1.8 renamed Run::error_occurred to Run::skipped. Called as skipped(run, 0),
+// the int overload wins where the new member exists; elsewhere it drops out and the old one serves.
 template <typename Result> auto skipped(const Result& run, int) -> decltype(bool(run.skipped))
 {
     return bool(run.skipped);
