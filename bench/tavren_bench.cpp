@@ -182,6 +182,15 @@ double peakParseMegabytes(const Input& input)
 
 // --- summary -------------------------------------------------------------------------
 
+// Google Benchmark 1.8 renamed Run::error_occurred to Run::skipped. Called as skipped(run, 0),
+// the int overload wins where the new member exists; elsewhere it drops out and the old one serves.
+template <typename Result> auto skipped(const Result& run, int) -> decltype(bool(run.skipped))
+{
+    return bool(run.skipped);
+}
+
+template <typename Result> bool skipped(const Result& run, long) { return run.error_occurred; }
+
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     // "input/stage" -> seconds per iteration, the fastest repetition: on a shared machine the
@@ -191,7 +200,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.run_type != Run::RT_Iteration || skipped(run, 0))
                 continue;
             const double perIteration = run.real_accumulated_time / double(run.iterations);
             const auto known = seconds.find(run.run_name.function_name);
