@@ -22,6 +22,17 @@ void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFo
     const std::function<void(qsizetype done)>& progress)
 {
     const qsizetype count = files.size();
+    // One thread is the calling one: no pool, and its heap is the main one, which a large
+    // document's conversion reuses best.
+    if (threads <= 1) {
+        for (qsizetype index = 0; index < count; ++index) {
+            if (!deliver(convertFile(files.at(index), format)))
+                return;
+            progress(index + 1);
+        }
+        return;
+    }
+
     const qsizetype ahead = aheadPerThread * threads;
     std::vector<std::optional<Conversion>> results(static_cast<std::size_t>(count));
     std::mutex mutex;
