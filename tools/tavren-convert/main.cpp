@@ -27,10 +27,10 @@ ExitStatus usageError(const QString& message)
 QString helpText(const QCommandLineParser& parser)
 {
     QString text = parser.helpText();
-    const QString usage = QStringLiteral("Usage: ");
-    const qsizetype nameEnd = text.indexOf(QLatin1Char(' '), usage.size());
-    if (text.startsWith(usage) && nameEnd > 0)
-        text.replace(usage.size(), nameEnd - usage.size(), QLatin1String(commandName));
+    const QString startedAs
+        = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+    if (text.startsWith(startedAs))
+        text.replace(0, startedAs.size(), QStringLiteral("Usage: ") + QLatin1String(commandName));
     return text;
 }
 
