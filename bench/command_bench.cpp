@@ -1,5 +1,6 @@
 // Compares tavren-convert with the work it cannot avoid, parse plus the JSON text it writes, on
-// each XML file; each figure is the fastest of a few runs:
+// each XML file. Each figure is the fastest of a few runs, in processor time (user and system,
+// which a busy machine inflates less than it does the time on the clock) and in wall time:
 //   warm     in this process, after a first run has grown the heap and loaded what Qt loads;
 //   plain    a fresh process of this program that reads the file as UTF-8, parses it and
 //            writes the JSON, and nothing else: it pays the same start and page faults;
@@ -18,21 +19,42 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int runs = 5;
 const char* const plainFlag = "--plain";
 
-template <typename Work> double fastestSeconds(Work work)
+struct Seconds {
+    double processor = std::numeric_limits<double>::max();
+    double wall = std::numeric_limits<double>::max();
+};
+
+// Processor time of this process and of the children it has waited for.
+double processorSeconds()
 {
-    double best = std::numeric_limits<double>::max();
+    timespec own {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return double(own.tv_sec) + double(own.tv_nsec) / 1e9 + seconds(children.ru_utime)
+        + seconds(children.ru_stime);
+}
+
+template <typename Work> Seconds fastest(Work work)
+{
+    Seconds best;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double processorBefore = processorSeconds();
         work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+        best.processor = std::min(best.processor, processorSeconds() - processorBefore);
+        best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e9);
     }
     return best;
 }
@@ -52,17 +74,19 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// The fastest run of `program` on `path`, or -1 when it fails.
-double processSeconds(const QString& program, const QStringList& arguments)
+// The fastest run of `program`; wall time -1 when it fails.
+Seconds processSeconds(const QString& program, const QStringList& arguments)
 {
     bool failed = false;
-    const double seconds = fastestSeconds([&] {
+    Seconds seconds = fastest([&] {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(program, arguments);
         failed |= !process.waitForFinished(-1) || process.exitCode() != 0;
     });
-    return failed ? -1 : seconds;
+    if (failed)
+        seconds.wall = -1;
+    return seconds;
 }
 
 } // namespace
@@ -82,24 +106,28 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString self = QString::fromLocal8Bit(argv[0]);
-    const QString command = QString::fromLocal8Bit(argv[1]);
-    std::printf("%-22s %7s %9s %9s %9s %12s %12s\n", "input", "MB", "warm ms", "plain ms",
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    std::printf("%-22s %6s  %-17s %-17s %-17s %-13s %-13s\n", "", "", "warm ms", "plain ms",
         "command ms", "command/warm", "command/plain");
+    std::printf("%-22s %6s  %8s %8s %8s %8s %8s %8s %6s %6s %6s %6s\n", "input", "MB", "cpu",
+        "wall", "cpu", "wall", "cpu", "wall", "cpu", "wall", "cpu", "wall");
     for (int i = 2; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         const QByteArray bytes = readFile(path);
         const QString text = QString::fromUtf8(bytes);
         const bool converts = !parseAndWrite(text).isEmpty(); // also the first, cold run
-        const double warm = fastestSeconds([&] { parseAndWrite(text); });
-        const double plain = processSeconds(self, { QLatin1String(plainFlag), path });
-        const double wholeCommand = processSeconds(command, { path });
-        if (!converts || plain < 0 || wholeCommand < 0) {
+        const Seconds warm = fastest([&] { parseAndWrite(text); });
+        const Seconds plain = processSeconds(self, { QLatin1String(plainFlag), path });
+        const Seconds command = processSeconds(program, { path });
+        if (!converts || plain.wall < 0 || command.wall < 0) {
             std::fprintf(stderr, "command_bench: %s does not convert\n", argv[i]);
             return 1;
         }
-        std::printf("%-22s %7.1f %9.1f %9.1f %9.1f %12.3f %12.3f\n",
-            qPrintable(QFileInfo(path).fileName()), bytes.size() / 1e6, warm * 1e3, plain * 1e3,
-            wholeCommand * 1e3, wholeCommand / warm, wholeCommand / plain);
+        std::printf("%-22s %6.1f  %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %6.2f %6.2f %6.2f %6.2f\n",
+            qPrintable(QFileInfo(path).fileName()), bytes.size() / 1e6, warm.processor * 1e3,
+            warm.wall * 1e3, plain.processor * 1e3, plain.wall * 1e3, command.processor * 1e3,
+            command.wall * 1e3, command.processor / warm.processor, command.wall / warm.wall,
+            command.processor / plain.processor, command.wall / plain.wall);
     }
     return 0;
 }
