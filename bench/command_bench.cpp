@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int runs = 5;
+constexpr int runs = 7;
 const char* const plainFlag = "--plain";
 
 struct Seconds {
@@ -45,18 +45,15 @@ double processorSeconds()
         + seconds(children.ru_stime);
 }
 
-template <typename Work> Seconds fastest(Work work)
+// Times one run of `work`, keeping the faster figures in `best`.
+template <typename Work> void timeRun(Seconds& best, Work work)
 {
-    Seconds best;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const double processorBefore = processorSeconds();
-        work();
-        best.processor = std::min(best.processor, processorSeconds() - processorBefore);
-        best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
+    QElapsedTimer timer;
+    timer.start();
+    const double processorBefore = processorSeconds();
+    work();
+    best.processor = std::min(best.processor, processorSeconds() - processorBefore);
+    best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e9);
 }
 
 QByteArray parseAndWrite(const QString& text)
@@ -74,19 +71,14 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// The fastest run of `program`; wall time -1 when it fails.
-Seconds processSeconds(const QString& program, const QStringList& arguments)
+// Runs `program` to its end with its output discarded; false when it fails.
+bool runProcess(const QString& program, const QStringList& arguments)
 {
-    bool failed = false;
-    Seconds seconds = fastest([&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        failed |= !process.waitForFinished(-1) || process.exitCode() != 0;
-    });
-    if (failed)
-        seconds.wall = -1;
-    return seconds;
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 } // namespace
@@ -94,12 +86,11 @@ Seconds processSeconds(const QString& program, const QStringList& arguments)
 int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], plainFlag) == 0) {
-        const QByteArray json
-            = parseAndWrite(QString::fromUtf8(readFile(QString::fromLocal8Bit(argv[2]))));
-        return std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout)
-                == std::size_t(json.size())
-            ? 0
-            : 1;
+        // As the command does, the bytes go before parse begins.
+        const QString text = QString::fromUtf8(readFile(QString::fromLocal8Bit(argv[2])));
+        const QByteArray json = parseAndWrite(text);
+        const auto size = std::size_t(json.size());
+        return std::fwrite(json.constData(), 1, size, stdout) == size ? 0 : 1;
     }
     if (argc < 3) {
         std::fprintf(stderr, "usage: command_bench TAVREN-CONVERT FILE.xml...\n");
@@ -116,10 +107,17 @@ int main(int argc, char** argv)
         const QByteArray bytes = readFile(path);
         const QString text = QString::fromUtf8(bytes);
         const bool converts = !parseAndWrite(text).isEmpty(); // also the first, cold run
-        const Seconds warm = fastest([&] { parseAndWrite(text); });
-        const Seconds plain = processSeconds(self, { QLatin1String(plainFlag), path });
-        const Seconds command = processSeconds(program, { path });
-        if (!converts || plain.wall < 0 || command.wall < 0) {
+        Seconds warm;
+        Seconds plain;
+        Seconds command;
+        bool ran = converts;
+        // Taken in turns, so that a busy moment on the machine does not fall on one alone.
+        for (int run = 0; run < runs; ++run) {
+            timeRun(warm, [&] { parseAndWrite(text); });
+            timeRun(plain, [&] { ran &= runProcess(self, { QLatin1String(plainFlag), path }); });
+            timeRun(command, [&] { ran &= runProcess(program, { path }); });
+        }
+        if (!ran) {
             std::fprintf(stderr, "command_bench: %s does not convert\n", argv[i]);
             return 1;
         }
