@@ -34,10 +34,8 @@ QString describeRefusal(const QString& text, const QString& source)
     }
     if (reader.hasError()) {
         return QStringLiteral("%1:%2:%3: error: %4")
-            .arg(source)
-            .arg(reader.lineNumber())
-            .arg(reader.columnNumber())
-            .arg(reader.errorString());
+            .arg(source, QString::number(reader.lineNumber()),
+                QString::number(reader.columnNumber()), reader.errorString());
     }
     const QString reason = deepest > tavren::maxConvertibleDepth
         ? QStringLiteral("nested deeper than a value tree can hold")
