@@ -1,8 +1,52 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QStringEncoder>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <csignal>
+
 namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the command in `directory` with `input` on standard input, in the C locale so that the
+// system's messages read alike everywhere.
+Result runCommand(const QStringList& arguments, const QByteArray& input = QByteArray(),
+    const QString& directory = QStringLiteral(FIXTURES_DIR))
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(directory);
+    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// The text in UTF-16 or UTF-32, without a byte order mark.
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder(text);
+}
 
 QByteArray fixture(const char* name)
 {
@@ -20,6 +64,13 @@ class ConvertCommandTest : public QObject {
 private slots:
     void run_data();
     void run();
+    void decoding_data();
+    void decoding();
+    void writeErrors_data();
+    void writeErrors();
+    void severalFiles_data();
+    void severalFiles();
+    void parallelRunMatchesOneThread();
     void help();
 };
 
@@ -39,10 +90,12 @@ void ConvertCommandTest::run_data()
 
     QTest::newRow("file, indented") << QStringList { "shelf.xml" } << QByteArray() << 0
                                     << fixture("shelf.json") << QByteArray();
-    QTest::newRow("stdin, compact") << QStringList { "--compact" } << shelf << 0 << compact << QByteArray();
-    QTest::newRow("dash is stdin") << QStringList { "--compact", "-" } << shelf << 0 << compact << QByteArray();
+    QTest::newRow("stdin, compact")
+        << QStringList { "--compact" } << shelf << 0 << compact << QByteArray();
+    QTest::newRow("dash is stdin")
+        << QStringList { "--compact", "-" } << shelf << 0 << compact << QByteArray();
     QTest::newRow("version") << QStringList { "--version" } << QByteArray() << 0
-                             << QByteArray("tavren-convert 1.0.2.0\n") << QByteArray();
+                             << QByteArray("tavren-convert " TAVREN_VERSION "\n") << QByteArray();
 
     QTest::newRow("not well-formed, stdin")
         << QStringList() << QByteArray("<a><b></a>") << 1 << QByteArray()
@@ -52,19 +105,34 @@ void ConvertCommandTest::run_data()
         << QByteArray("duplicate-attribute.xml:2:18: error: Attribute 'x' redefined.\n");
     QTest::newRow("empty input") << QStringList() << QByteArray() << 1 << QByteArray()
                                  << QByteArray("<stdin>:1:0: error: Premature end of document.\n");
+    QTest::newRow("control character in an attribute name")
+        << QStringList() << QByteArray("<a i\x01=\"1\"/>") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not well-formed: a document type declaration out of place, "
+                      "or a character that XML does not allow\n");
     QTest::newRow("doctype with '>' in a literal")
         << QStringList { "--compact" } << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)") << 0
         << QByteArray("{\"a\":null}\n") << QByteArray();
-    QTest::newRow("too deep") << QStringList() << QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
-                              << 1 << QByteArray()
-                              << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");
+    QTest::newRow("too deep")
+        << QStringList() << QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");
 
-    QTest::newRow("missing file") << QStringList { "no-such.xml" } << QByteArray() << 2 << QByteArray()
-                                  << QByteArray("tavren-convert: cannot read no-such.xml: No such file or directory\n");
-    QTest::newRow("unknown option") << QStringList { "--bogus" } << QByteArray() << 2 << QByteArray()
-                                    << QByteArray("tavren-convert: Unknown option 'bogus'.\n");
-    QTest::newRow("two files") << QStringList { "a.xml", "b.xml" } << QByteArray() << 2 << QByteArray()
-                               << QByteArray("tavren-convert: expected at most one file, got 2\n");
+    QTest::newRow("missing file")
+        << QStringList { "no-such.xml" } << QByteArray() << 2 << QByteArray()
+        << QByteArray("tavren-convert: cannot read no-such.xml: No such file or directory\n");
+    QTest::newRow("unknown option")
+        << QStringList { "--bogus" } << QByteArray() << 2 << QByteArray()
+        << QByteArray("tavren-convert: Unknown option 'bogus'.\n"
+                      "Try 'tavren-convert --help' for more information.\n");
+    QTest::newRow("help-all is not offered")
+        << QStringList { "--help-all" } << QByteArray() << 2 << QByteArray()
+        << QByteArray("tavren-convert: Unknown option 'help-all'.\n"
+                      "Try 'tavren-convert --help' for more information.\n");
+    QTest::newRow("no threads") << QStringList { "-j", "0", "shelf.xml" } << QByteArray() << 2
+                                << QByteArray()
+                                << QByteArray(
+                                       "tavren-convert: -j needs a positive number, not '0'.\n"
+                                       "Try 'tavren-convert --help' for more information.\n");
 }
 
 void ConvertCommandTest::run()
@@ -75,17 +143,210 @@ void ConvertCommandTest::run()
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, errors);
 
+    const Result result = runCommand(arguments, input);
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.exitCode, exitCode);
+}
+
+// Each document on standard input; a result is the compact JSON, an error the line for it.
+void ConvertCommandTest::decoding_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QString cafe = QStringLiteral("<a>caf\u00e9 \U0001F600</a>");
+    const QByteArray cafeJson = "{\"a\":\"caf\xC3\xA9 \xF0\x9F\x98\x80\"}\n";
+    const QByteArray latin1Declaration = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)";
+
+    QTest::newRow("Latin-1 declared")
+        << latin1Declaration + "<a>caf\xE9 \xBD</a>" << 0
+        << QByteArray("{\"a\":\"caf\xC3\xA9 \xC2\xBD\"}\n") << QByteArray();
+    QTest::newRow("windows-1252 declared, quotes and euro sign beyond Latin-1")
+        << QByteArray("<?xml version='1.0' encoding='windows-1252'?><a>\x93\x80\x94</a>") << 0
+        << QByteArray("{\"a\":\"\xE2\x80\x9C\xE2\x82\xAC\xE2\x80\x9D\"}\n") << QByteArray();
+    QTest::newRow("UTF-16 LE with a byte order mark")
+        << QByteArray("\xFF\xFE") + encoded(cafe, QStringConverter::Utf16LE) << 0 << cafeJson
+        << QByteArray();
+    QTest::newRow("UTF-16 BE with a byte order mark and a declaration") << QByteArray("\xFE\xFF")
+            + encoded(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + cafe,
+                QStringConverter::Utf16BE) << 0 << cafeJson << QByteArray();
+    QTest::newRow("UTF-16 LE without a mark, from its first characters")
+        << encoded(QStringLiteral("<?xml version=\"1.0\"?>") + cafe, QStringConverter::Utf16LE) << 0
+        << cafeJson << QByteArray();
+    QTest::newRow("UTF-8 with a byte order mark")
+        << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << 0 << cafeJson << QByteArray();
+    QTest::newRow("byte order mark wins over the declaration")
+        << QByteArray("\xEF\xBB\xBF") + latin1Declaration + cafe.toUtf8() << 0 << cafeJson
+        << QByteArray();
+    QTest::newRow("no declaration is UTF-8") << cafe.toUtf8() << 0 << cafeJson << QByteArray();
+    QTest::newRow("UTF-32 LE with a byte order mark")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + encoded(cafe, QStringConverter::Utf32LE) << 0
+        << cafeJson << QByteArray();
+
+    QTest::newRow("invalid UTF-8, Latin-1 bytes undeclared")
+        << QByteArray("<a>caf\xE9</a>") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not valid UTF-8 at byte offset 6\n");
+    QTest::newRow("invalid UTF-8 after a byte order mark, counted from the file's start")
+        << QByteArray("\xEF\xBB\xBF<a>\xC3\xA9\xC3</a>") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not valid UTF-8 at byte offset 8\n");
+    QTest::newRow("UTF-8 cut short at the end")
+        << QByteArray("<a>x</a>\xE2\x82") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not valid UTF-8 at byte offset 8\n");
+    QTest::newRow("UTF-8 encoded surrogate")
+        << QByteArray("<a>\xED\xA0\x80</a>") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not valid UTF-8 at byte offset 3\n");
+    QTest::newRow("UTF-16 lone surrogate")
+        << QByteArray("\xFF\xFE") + encoded(QStringLiteral("<a>"), QStringConverter::Utf16LE)
+            + QByteArray("\x00\xD8", 2) + encoded(QStringLiteral("</a>"), QStringConverter::Utf16LE)
+        << 1 << QByteArray() << QByteArray("<stdin>: error: not valid UTF-16LE at byte offset 8\n");
+    QTest::newRow("UTF-16 odd byte at the end")
+        << QByteArray("\xFE\xFF") + encoded(QStringLiteral("<a/>"), QStringConverter::Utf16BE)
+            + "\n"
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not valid UTF-16BE at byte offset 10\n");
+    QTest::newRow("invalid in the declared encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x93\xFA\x81 </a>") << 1
+        << QByteArray() << QByteArray("<stdin>: error: not valid Shift_JIS at byte offset 47\n");
+    QTest::newRow("unknown encoding name")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-klingon\"?><a/>") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: unknown encoding \"x-klingon\" in the XML declaration\n");
+    QTest::newRow("UTF-16 declared in single bytes")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 1 << QByteArray()
+        << QByteArray(
+               "<stdin>: error: the XML declaration names UTF-16, but is not written in it\n");
+}
+
+void ConvertCommandTest::decoding()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    const Result result = runCommand({ QStringLiteral("--compact") }, input);
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.exitCode, exitCode);
+}
+
+// Standard output is a full device, or a pipe whose reader has gone; the JSON is far larger
+// than a pipe holds, so the writer meets the closed pipe.
+void ConvertCommandTest::writeErrors_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("ignorePipeSignal");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray noSpace = "tavren-convert: cannot write output: No space left on device\n";
+    const QByteArray brokenPipe = "tavren-convert: cannot write output: Broken pipe\n";
+    QTest::newRow("full device") << QStringLiteral(
+        "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
+                                 << false << noSpace + "exit 2\n";
+    QTest::newRow("closed pipe, signal ignored")
+        << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
+        << true << brokenPipe + "exit 2\n";
+    QTest::newRow("closed pipe, signal at its default: ends like any filter")
+        << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
+        << false << QByteArray("exit ") + QByteArray::number(128 + SIGPIPE) + "\n";
+}
+
+void ConvertCommandTest::writeErrors()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, ignorePipeSignal);
+    QFETCH(QByteArray, errors);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString large = directory.filePath(QStringLiteral("large.xml"));
+    writeFile(large, "<r>" + QByteArray("<item>value</item>").repeated(100000) + "</r>");
+
     QProcess process;
-    process.setWorkingDirectory(QStringLiteral(FIXTURES_DIR));
-    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
-    QVERIFY(process.waitForStarted());
-    process.write(input);
-    process.closeWriteChannel();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
+    // The shell and the command inherit the disposition set here.
+    process.setChildProcessModifier(
+        [ignorePipeSignal] { std::signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL); });
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral(TAVREN_CONVERT), large });
     QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.readAllStandardError(), errors);
-    QCOMPARE(process.readAllStandardOutput(), output);
-    QCOMPARE(process.exitCode(), exitCode);
+}
+
+// Arguments in fixtures/; several files give one compact line each, in argument order, and
+// the worst exit status.
+void ConvertCommandTest::severalFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray shelf = R"({"shelf":{"@owner":"ann","book":[{"#text":"Dune","@id":"1"},)"
+                             R"({"@id":"2","note":{"#text":"<first> edition"},"title":"Emma"}],)"
+                             R"("empty":null}})"
+                             "\n";
+    const QByteArray notWellFormed
+        = "duplicate-attribute.xml:2:18: error: Attribute 'x' redefined.\n";
+    const QByteArray missing
+        = "tavren-convert: cannot read no-such.xml: No such file or directory\n";
+
+    QTest::newRow("two files: JSON Lines")
+        << QStringList { "shelf.xml", "shelf.xml" } << 0 << shelf + shelf << QByteArray();
+    QTest::newRow("one not well-formed among them: the others go on, exit 1")
+        << QStringList { "shelf.xml", "duplicate-attribute.xml", "shelf.xml" } << 1 << shelf + shelf
+        << notWellFormed;
+    QTest::newRow("an unreadable file is worse: exit 2")
+        << QStringList { "-j", "3", "no-such.xml", "shelf.xml", "duplicate-attribute.xml" } << 2
+        << shelf << missing + notWellFormed;
+}
+
+void ConvertCommandTest::severalFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    const Result result = runCommand(arguments);
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.exitCode, exitCode);
+}
+
+void ConvertCommandTest::parallelRunMatchesOneThread()
+{
+    // Files of different sizes finish out of order on several threads; some fail.
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QStringList files;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("doc%1.xml").arg(i);
+        QByteArray text = "<doc n=\"" + QByteArray::number(i) + "\">"
+            + QByteArray("<item>x</item>").repeated((i * 7919) % 3000) + "</doc>";
+        if (i % 37 == 5)
+            text.chop(1);
+        else if (i % 53 == 7)
+            text.append('\xFF');
+        writeFile(directory.filePath(name), text);
+        files << name;
+    }
+
+    const Result oneThread
+        = runCommand(QStringList { "-j", "1" } + files, QByteArray(), directory.path());
+    const Result eightThreads
+        = runCommand(QStringList { "-j", "8" } + files, QByteArray(), directory.path());
+    QCOMPARE(oneThread.exitCode, 1);
+    QCOMPARE(oneThread.output.count('\n'), 200 - 6 - 4);
+    QVERIFY(oneThread.errors.contains("doc5.xml:1:"));
+    QVERIFY(oneThread.errors.contains("doc7.xml: error: not valid UTF-8"));
+    QCOMPARE(eightThreads.exitCode, oneThread.exitCode);
+    QVERIFY(eightThreads.output == oneThread.output);
+    QVERIFY(eightThreads.errors == oneThread.errors);
 }
 
 void ConvertCommandTest::help()
@@ -95,9 +356,11 @@ void ConvertCommandTest::help()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
-    QVERIFY(help.startsWith("Usage: "));
+    QVERIFY(help.startsWith("Usage: tavren-convert [options]"));
+    QVERIFY(!help.contains("help-all"));
     QVERIFY(help.contains("--compact"));
-    QVERIFY(help.contains("[file]"));
+    QVERIFY(help.contains("[file...]"));
+    QVERIFY(help.contains("--jobs"));
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

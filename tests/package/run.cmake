@@ -15,6 +15,7 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work}/cmake-consumer -DCMAKE_PREFIX_PATH=${prefix}
+    -DTAVREN_VERSION=${VERSION}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_CXX_FLAGS=${CXX_FLAGS})
 run(${CMAKE_COMMAND} --build ${work}/cmake-consumer)
 run(${work}/cmake-consumer/consumer)
@@ -27,6 +28,11 @@ execute_process(COMMAND pkg-config --cflags --libs tavren
     OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "pkg-config does not know tavren")
+endif()
+execute_process(COMMAND pkg-config --modversion tavren OUTPUT_VARIABLE pc_version
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT pc_version STREQUAL VERSION)
+    message(FATAL_ERROR "tavren.pc says version ${pc_version}, the project ${VERSION}")
 endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")

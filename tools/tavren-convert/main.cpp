@@ -1,35 +1,64 @@
-// tavren-convert: prints the value tree of an XML document as JSON.
-#include <tavren.h>
+// tavren-convert: prints the value tree of XML documents as JSON.
+#include "convert_in_order.h"
+#include "exit_status.h"
+#include "progress.h"
+#include "standard_output.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QXmlStreamReader>
+#include <QtCore/QThread>
 
 #include <cstdio>
-#include <exception>
 
 namespace {
 
-enum ExitCode { Converted = 0, NotConverted = 1, UsageOrInputError = 2 };
+const char* const commandName = "tavren-convert";
 
-void printError(const QString& line)
+void printError(const QString& line) { std::fputs(qPrintable(line + QLatin1Char('\n')), stderr); }
+
+ExitStatus usageError(const QString& message)
 {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+    printError(QStringLiteral("%1: %2\nTry '%1 --help' for more information.")
+                   .arg(QLatin1String(commandName), message));
+    return CannotRun;
 }
 
-// The library keeps no reason for a failed check, so the text is read once more to say where.
-QString describeXmlError(const QString& text, const QString& source)
+// Qt's help begins "Usage: " with the path the command was started by; users know it by name.
+QString helpText(const QCommandLineParser& parser)
 {
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd())
-        reader.readNext();
-    return QStringLiteral("%1:%2:%3: error: %4")
-        .arg(source)
-        .arg(reader.lineNumber())
-        .arg(reader.columnNumber())
-        .arg(reader.errorString());
+    QString text = parser.helpText();
+    const QString startedAs
+        = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+    if (text.startsWith(startedAs))
+        text.replace(0, startedAs.size(), QStringLiteral("Usage: ") + QLatin1String(commandName));
+    return text;
+}
+
+ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int threads)
+{
+    const bool several = files.size() > 1;
+    // Several results are JSON Lines: one compact document per line.
+    const auto format = several || parser.isSet(QStringLiteral("compact"))
+        ? QJsonDocument::Compact
+        : QJsonDocument::Indented;
+    Progress progress(files.size());
+    ExitStatus worst = Converted;
+    QString writeError;
+    auto deliver = [&](Conversion&& conversion) {
+        worst = qMax(worst, conversion.status);
+        if (!conversion.error.isEmpty())
+            progress.printLine(conversion.error);
+        if (writeOutput(conversion.json, &writeError))
+            return true;
+        worst = CannotRun;
+        return false;
+    };
+    convertInOrder(files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
+    progress.clear();
+    if (!writeError.isEmpty())
+        printError(QStringLiteral("%1: cannot write output: %2")
+                       .arg(QLatin1String(commandName), writeError));
+    return worst;
 }
 
 } // namespace
@@ -37,71 +66,47 @@ QString describeXmlError(const QString& text, const QString& source)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tavren-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.0"));
+    QCoreApplication::setApplicationName(QLatin1String(commandName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVREN_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Converts an XML document into Tavren's value tree and prints it as JSON."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts XML documents into Tavren's value tree and prints it as JSON.\n"
+        "Several documents give one compact line each (JSON Lines), in the order given."));
+    // Qt's own help option also offers --help-all, for options that this command does not have.
+    const QCommandLineOption helpOption({ QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("Displays help on commandline options."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption compactOption(QStringLiteral("compact"),
-        QStringLiteral("Print the JSON on one line."));
-    parser.addOption(compactOption);
+    parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
+    const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
+        QStringLiteral("Convert up to N files at once (default: the number of cores)."),
+        QStringLiteral("N"));
+    parser.addOption(jobsOption);
     parser.addPositionalArgument(QStringLiteral("file"),
-        QStringLiteral("The XML document, read as UTF-8; standard input when absent or \"-\"."),
-        QStringLiteral("[file]"));
+        QStringLiteral("XML documents; standard input when none is given, or for \"-\"."),
+        QStringLiteral("[file...]"));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        printError(QStringLiteral("tavren-convert: %1").arg(parser.errorText()));
-        return UsageOrInputError;
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(helpText(parser)), stdout);
+        return Converted;
     }
-    if (parser.isSet(helpOption))
-        parser.showHelp(Converted);
     if (parser.isSet(versionOption))
         parser.showVersion();
 
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        printError(QStringLiteral("tavren-convert: expected at most one file, got %1")
-                       .arg(files.size()));
-        return UsageOrInputError;
+    int threads = QThread::idealThreadCount();
+    if (parser.isSet(jobsOption)) {
+        bool isNumber = false;
+        threads = parser.value(jobsOption).toInt(&isNumber);
+        if (!isNumber || threads < 1)
+            return usageError(QStringLiteral("-j needs a positive number, not '%1'.")
+                                  .arg(parser.value(jobsOption)));
     }
 
-    const bool fromStdin = files.isEmpty() || files.first() == QLatin1String("-");
-    const QString source = fromStdin ? QStringLiteral("<stdin>") : files.first();
-    QFile input;
-    const bool opened = fromStdin ? input.open(stdin, QIODevice::ReadOnly)
-                                  : (input.setFileName(source), input.open(QIODevice::ReadOnly));
-    const QByteArray bytes = opened ? input.readAll() : QByteArray();
-    if (!opened || input.error() != QFileDevice::NoError) {
-        printError(QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
-        return UsageOrInputError;
-    }
-    const QString text = QString::fromUtf8(bytes);
-
-    Tavren tavren;
-    if (!tavren.verify(text)) {
-        printError(describeXmlError(text, source));
-        return NotConverted;
-    }
-    QVariant tree;
-    try {
-        tree = tavren.parse(text);
-    } catch (const std::exception& error) {
-        printError(QStringLiteral("%1: error: cannot convert: %2").arg(source, QString::fromUtf8(error.what())));
-        return NotConverted;
-    }
-    if (!tree.isValid()) {
-        printError(QStringLiteral("%1: error: cannot convert: nested deeper than a value tree can hold")
-                       .arg(source));
-        return NotConverted;
-    }
-
-    const auto format = parser.isSet(compactOption) ? QJsonDocument::Compact : QJsonDocument::Indented;
-    QByteArray json = QJsonDocument::fromVariant(tree).toJson(format);
-    if (!json.endsWith('\n'))
-        json += '\n';
-    std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
-    return std::fflush(stdout) == 0 ? Converted : UsageOrInputError;
+    QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        files.append(QStringLiteral("-"));
+    return run(parser, files, int(qMin<qsizetype>(threads, files.size())));
 }

@@ -1,0 +1,20 @@
+#ifndef TAVREN_CONVERT_CONVERT_FILE_H
+#define TAVREN_CONVERT_CONVERT_FILE_H
+
+#include "exit_status.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QString>
+
+// What converting one file gives: its JSON text, or the line that says why there is none.
+struct Conversion {
+    ExitStatus status = Converted;
+    QByteArray json; // ends with a line break; empty unless converted
+    QString error; // one line without its line break; empty when converted
+};
+
+// Reads, decodes and converts one file ("-" is standard input). Safe to call from any thread.
+Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format);
+
+#endif // TAVREN_CONVERT_CONVERT_FILE_H

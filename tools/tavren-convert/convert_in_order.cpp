@@ -1,0 +1,90 @@
+#include "convert_in_order.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// How far the threads may run ahead of the file being written, in files per thread: enough
+// to keep them busy, few enough that results waiting to be written do not pile up.
+constexpr qsizetype aheadPerThread = 4;
+
+constexpr std::chrono::milliseconds waitingInterval(100);
+
+} // namespace
+
+void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFormat format,
+    const std::function<bool(Conversion&&)>& deliver,
+    const std::function<void(qsizetype done)>& progress)
+{
+    const qsizetype count = files.size();
+    // One thread is the calling one: no pool, and its heap is the main one, which a large
+    // document's conversion reuses best.
+    if (threads <= 1) {
+        for (qsizetype index = 0; index < count; ++index) {
+            if (!deliver(convertFile(files.at(index), format)))
+                return;
+            progress(index + 1);
+        }
+        return;
+    }
+
+    const qsizetype ahead = aheadPerThread * threads;
+    std::vector<std::optional<Conversion>> results(static_cast<std::size_t>(count));
+    std::mutex mutex;
+    std::condition_variable resultReady;
+    std::condition_variable roomAhead;
+    qsizetype nextToStart = 0;
+    qsizetype nextToDeliver = 0;
+    qsizetype done = 0;
+    bool stopping = false;
+
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            roomAhead.wait(lock, [&] { return stopping || nextToStart < nextToDeliver + ahead; });
+            if (stopping || nextToStart == count)
+                return;
+            const qsizetype index = nextToStart++;
+            lock.unlock();
+            Conversion conversion = convertFile(files.at(index), format);
+            lock.lock();
+            results[std::size_t(index)] = std::move(conversion);
+            ++done;
+            resultReady.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back(work);
+
+    for (qsizetype index = 0; index < count; ++index) {
+        std::unique_lock lock(mutex);
+        std::optional<Conversion>& slot = results[std::size_t(index)];
+        while (!resultReady.wait_for(lock, waitingInterval, [&] { return slot.has_value(); })) {
+            const qsizetype doneSoFar = done;
+            lock.unlock();
+            progress(doneSoFar);
+            lock.lock();
+        }
+        Conversion conversion = std::move(*slot);
+        slot.reset();
+        nextToDeliver = index + 1;
+        roomAhead.notify_all();
+        const qsizetype doneSoFar = done;
+        lock.unlock();
+        if (!deliver(std::move(conversion))) {
+            lock.lock();
+            stopping = true;
+            roomAhead.notify_all();
+            break;
+        }
+        progress(doneSoFar);
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+}

@@ -1,0 +1,11 @@
+#ifndef TAVREN_CONVERT_EXIT_STATUS_H
+#define TAVREN_CONVERT_EXIT_STATUS_H
+
+// Ordered by severity: a run of several files exits with the worst of them.
+enum ExitStatus {
+    Converted = 0,
+    NotConverted = 1, // the input is not XML that converts
+    CannotRun = 2, // a wrong option, an unreadable file or output that cannot be written
+};
+
+#endif // TAVREN_CONVERT_EXIT_STATUS_H

@@ -1,0 +1,27 @@
+#ifndef TAVREN_CONVERT_PROGRESS_H
+#define TAVREN_CONVERT_PROGRESS_H
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QString>
+
+// "done/total files" on standard error, redrawn in place. Shown only when standard error is
+// a terminal, and only once the run has taken long enough for a wait to be noticed.
+class Progress {
+public:
+    explicit Progress(qsizetype total);
+
+    void show(qsizetype done);
+    // Prints one line of the run's own on standard error, above the progress.
+    void printLine(const QString& line);
+    // Removes the progress line, if one is shown.
+    void clear();
+
+private:
+    qsizetype total;
+    bool enabled;
+    bool shown = false;
+    qint64 lastDrawn = 0;
+    QElapsedTimer clock;
+};
+
+#endif // TAVREN_CONVERT_PROGRESS_H

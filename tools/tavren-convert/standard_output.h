@@ -1,0 +1,12 @@
+#ifndef TAVREN_CONVERT_STANDARD_OUTPUT_H
+#define TAVREN_CONVERT_STANDARD_OUTPUT_H
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+
+// Writes all of `bytes` to standard output, unbuffered. On failure returns false and sets
+// `reason` to the system's message. With SIGPIPE at its default a closed pipe ends the process
+// here, as it does any filter's.
+bool writeOutput(QByteArrayView bytes, QString* reason);
+
+#endif // TAVREN_CONVERT_STANDARD_OUTPUT_H

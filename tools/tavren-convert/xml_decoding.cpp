@@ -1,0 +1,201 @@
+#include "xml_decoding.h"
+
+#include <QtCore/QStringDecoder>
+
+#include <string_view>
+
+namespace {
+
+using Flag = QStringConverter::Flag;
+
+// The document's own bytes keep a second mark as text, so that nothing is dropped unseen.
+constexpr QStringConverter::Flags decodeFlags = Flag::Stateless | Flag::ConvertInitialBom;
+
+struct Signature {
+    std::string_view bytes;
+    const char* encoding;
+    bool isMark; // a byte order mark, not part of the text; else the first character, "<"
+};
+
+// Longest first: UTF-32LE's mark begins with UTF-16LE's.
+constexpr Signature signatures[] = {
+    { std::string_view("\x00\x00\xFE\xFF", 4), "UTF-32BE", true },
+    { std::string_view("\xFF\xFE\x00\x00", 4), "UTF-32LE", true },
+    { std::string_view("\xEF\xBB\xBF", 3), "UTF-8", true },
+    { std::string_view("\xFE\xFF", 2), "UTF-16BE", true },
+    { std::string_view("\xFF\xFE", 2), "UTF-16LE", true },
+    { std::string_view("\x00\x00\x00<", 4), "UTF-32BE", false },
+    { std::string_view("<\x00\x00\x00", 4), "UTF-32LE", false },
+    { std::string_view("\x00<\x00?", 4), "UTF-16BE", false },
+    { std::string_view("<\x00?\x00", 4), "UTF-16LE", false },
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isEncodingName(std::string_view name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (const char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+// The XML declaration at the start of `bytes` read as ASCII, up to and with its "?>"; empty
+// when the text has none.
+std::string_view xmlDeclaration(std::string_view bytes)
+{
+    if (bytes.size() < 6 || bytes.substr(0, 5) != "<?xml" || !isSpace(bytes[5]))
+        return {};
+    const std::size_t end = bytes.find("?>");
+    return end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 2);
+}
+
+// The value of the declaration's encoding pseudo-attribute, quotes excluded; empty when it
+// has none. A malformed declaration is left to the XML reader, which says where it fails.
+std::string_view declaredEncoding(std::string_view declaration)
+{
+    const std::size_t key = declaration.find("encoding");
+    if (key == std::string_view::npos)
+        return {};
+    std::size_t at = key + 8;
+    while (at < declaration.size() && isSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || declaration[at] != '=')
+        return {};
+    ++at;
+    while (at < declaration.size() && isSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t close = declaration.find(declaration[at], at + 1);
+    return close == std::string_view::npos ? std::string_view()
+                                           : declaration.substr(at + 1, close - at - 1);
+}
+
+std::uint32_t unitAt(const uchar* p, int width, bool bigEndian)
+{
+    std::uint32_t unit = 0;
+    for (int i = 0; i < width; ++i)
+        unit |= std::uint32_t(p[bigEndian ? i : width - 1 - i]) << (8 * (width - 1 - i));
+    return unit;
+}
+
+// Qt's UTF-16 and UTF-32 decoders pass lone surrogates and values beyond U+10FFFF through
+// unflagged, so these two are checked here: the offset of the first unit that is not part of a
+// Unicode scalar value (or of a unit cut short at the end), or -1.
+qsizetype firstBadUtfUnit(QByteArrayView bytes, int width, bool bigEndian)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    for (; at + width <= size; at += width) {
+        const std::uint32_t unit = unitAt(data + at, width, bigEndian);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (width == 4 ? (high || low || unit > 0x10FFFF) : low)
+            return at;
+        if (high) {
+            const bool paired = at + 2 * width <= size
+                && (unitAt(data + at + width, width, bigEndian) & 0xFC00) == 0xDC00;
+            if (!paired)
+                return at;
+            at += width;
+        }
+    }
+    return at < size ? at : -1;
+}
+
+// The offset of the first byte sequence that the decoder flags. The bytes are decoded chunk by
+// chunk to the first chunk that fails, then fed one at a time from a little before it: the bad
+// sequence begins after the last byte that completed a character.
+qsizetype firstFlaggedSequence(QByteArrayView bytes, const char* encoding)
+{
+    constexpr qsizetype chunk = 64 * 1024;
+    constexpr qsizetype longestSequence = 16;
+    qsizetype failing = 0;
+    {
+        QStringDecoder decoder(encoding, Flag::ConvertInitialBom);
+        for (; failing < bytes.size(); failing += chunk) {
+            const QString ignored
+                = decoder(bytes.sliced(failing, qMin(chunk, bytes.size() - failing)));
+            if (decoder.hasError())
+                break;
+        }
+        // No chunk fails when only the end is bad: the text stops inside a sequence.
+        if (failing >= bytes.size())
+            failing = qMax<qsizetype>(0, bytes.size() - chunk);
+    }
+    const qsizetype from = qMax<qsizetype>(0, failing - longestSequence);
+    QStringDecoder decoder(encoding, Flag::ConvertInitialBom);
+    const QString ignored = decoder(bytes.first(from));
+    qsizetype boundary = from;
+    for (qsizetype at = from; at < bytes.size(); ++at) {
+        const QString decoded = decoder(bytes.sliced(at, 1));
+        if (decoder.hasError())
+            return boundary;
+        if (!decoded.isEmpty())
+            boundary = at + 1;
+    }
+    return boundary;
+}
+
+DecodedXml invalid(const QString& encoding, qsizetype offset)
+{
+    return { QString(),
+        QStringLiteral("not valid %1 at byte offset %2").arg(encoding).arg(offset) };
+}
+
+} // namespace
+
+DecodedXml decodeXml(const QByteArray& bytes)
+{
+    const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
+    QByteArray encoding = "UTF-8";
+    qsizetype markSize = 0;
+    bool fromSignature = false;
+    for (const Signature& signature : signatures) {
+        if (all.substr(0, signature.bytes.size()) == signature.bytes) {
+            encoding = signature.encoding;
+            markSize = signature.isMark ? qsizetype(signature.bytes.size()) : 0;
+            fromSignature = true;
+            break;
+        }
+    }
+
+    const std::string_view declaration = fromSignature ? std::string_view() : xmlDeclaration(all);
+    const std::string_view declared = declaredEncoding(declaration);
+    if (!declared.empty()) {
+        encoding = QByteArray(declared.data(), qsizetype(declared.size()));
+        const QString name = QString::fromLatin1(encoding);
+        QStringDecoder decoder(encoding.constData(), decodeFlags);
+        if (!isEncodingName(declared) || !decoder.isValid())
+            return { QString(),
+                QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name) };
+        // A declaration of UTF-16 in bytes that read as ASCII, for one, is not written in
+        // the encoding that it names.
+        const QByteArray declarationBytes(declaration.data(), qsizetype(declaration.size()));
+        if (decoder(declarationBytes) != QString::fromLatin1(declarationBytes))
+            return {
+                QString(),
+                QStringLiteral("the XML declaration names %1, but is not written in it").arg(name)
+            };
+    }
+
+    const QByteArrayView body = QByteArrayView(bytes).sliced(markSize);
+    const QString name = QString::fromLatin1(encoding);
+    if (encoding.startsWith("UTF-16") || encoding.startsWith("UTF-32")) {
+        const qsizetype bad
+            = firstBadUtfUnit(body, encoding.startsWith("UTF-16") ? 2 : 4, encoding.endsWith("BE"));
+        if (bad >= 0)
+            return invalid(name, markSize + bad);
+    }
+    QStringDecoder decoder(encoding.constData(), decodeFlags);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        return invalid(name, markSize + firstFlaggedSequence(body, encoding.constData()));
+    return { std::move(text), QString() };
+}
