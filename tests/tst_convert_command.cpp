@@ -116,6 +116,10 @@ void ConvertCommandTest::run_data()
         << QStringList() << QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
         << 1 << QByteArray()
         << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");
+    QTest::newRow("lists push past the depth")
+        << QStringList() << QByteArray("<a><a/>").repeated(700) + QByteArray("</a>").repeated(700)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");
 
     QTest::newRow("missing file")
         << QStringList { "no-such.xml" } << QByteArray() << 2 << QByteArray()

@@ -2,8 +2,6 @@
 
 #include "xml_decoding.h"
 
-#include "xml_check.h"
-
 #include <tavren.h>
 
 #include <QtCore/QFile>
@@ -19,34 +17,27 @@ Conversion failure(ExitStatus status, const QString& error)
 }
 
 // parse keeps no reason for a refusal, so a refused text is read once more to say why and where:
-// Qt's message and position when it is not well-formed, else the one limit it can pass.
+// Qt's message and position when Qt's reader refuses it, else what verify refuses beyond that,
+// else the one limit that a well-formed document can pass.
 QString describeRefusal(const QString& text, const QString& source)
 {
     QXmlStreamReader reader(text);
-    int depth = 0;
-    int deepest = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            deepest = qMax(deepest, ++depth);
-        else if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
+    while (!reader.atEnd())
+        reader.readNext();
     if (reader.hasError()) {
         return QStringLiteral("%1:%2:%3: error: %4")
             .arg(source, QString::number(reader.lineNumber()),
                 QString::number(reader.columnNumber()), reader.errorString());
     }
     if (!Tavren().verify(text)) {
-        // What verify refuses beyond Qt's reader, which older Qt versions let pass.
+        // Older Qt versions' readers let these pass.
         return QStringLiteral("%1: error: not well-formed: a document type declaration out of "
                               "place, or a character that XML does not allow")
             .arg(source);
     }
-    const QString reason = deepest > tavren::maxConvertibleDepth
-        ? QStringLiteral("nested deeper than a value tree can hold")
-        : QStringLiteral("refused by the converter");
-    return QStringLiteral("%1: error: cannot convert: %2").arg(source, reason);
+    // Elements nest too deep, or lists add levels past what Qt's JSON reader takes.
+    return QStringLiteral("%1: error: cannot convert: nested deeper than a value tree can hold")
+        .arg(source);
 }
 
 } // namespace
