@@ -1,18 +1,30 @@
 #include "sibling_names.h"
 
 #include <cstring>
+#include <random>
+
+#include <sys/random.h>
 
 namespace tavren {
 namespace {
 
-    std::uint32_t hashName(const char* name, std::uint32_t size)
+    std::uint32_t hashName(const SipKey& key, const char* name, std::uint32_t size)
     {
-        std::uint32_t hash = 2166136261u; // FNV-1a
-        for (std::uint32_t i = 0; i < size; ++i) {
-            hash ^= static_cast<unsigned char>(name[i]);
-            hash *= 16777619u;
-        }
-        return hash;
+        return static_cast<std::uint32_t>(sipHash<1, 3>(key, name, size));
+    }
+
+    // A fresh key for each document: no document can learn it from an earlier one.
+    SipKey randomKey()
+    {
+        SipKey key;
+        // One system call; std::random_device, the fallback, takes several microseconds.
+        if (getrandom(&key, sizeof key, 0) == ssize_t(sizeof key))
+            return key;
+        std::random_device device;
+        auto draw = [&device] { return (std::uint64_t(device()) << 32) | std::uint64_t(device()); };
+        key.k0 = draw();
+        key.k1 = draw();
+        return key;
     }
 
     bool sameName(const SiblingName& entry, const char* name, std::uint32_t size)
@@ -75,7 +87,7 @@ void NameCounts::rehash(std::size_t slotCount)
 
 std::size_t NameCounts::count(const char* name, std::uint32_t size)
 {
-    const std::uint32_t hash = slotCount_ ? hashName(name, size) : 0;
+    const std::uint32_t hash = slotCount_ ? hashName(names_.key_, name, size) : 0;
     std::size_t index = locate(name, size, hash);
     if (index == notFound) {
         auto& entries = names_.entries_;
@@ -83,8 +95,12 @@ std::size_t NameCounts::count(const char* name, std::uint32_t size)
         entries.push_back({ name, size, hash, 0, 0 });
         const std::size_t distinct = entries.size() - entryBase_;
         if (slotCount_ == 0 && distinct > scanLimit) {
+            if (!names_.keyDrawn_) {
+                names_.key_ = randomKey();
+                names_.keyDrawn_ = true;
+            }
             for (std::size_t i = entryBase_; i < entries.size(); ++i)
-                entries[i].hash = hashName(entries[i].name, entries[i].size);
+                entries[i].hash = hashName(names_.key_, entries[i].name, entries[i].size);
             rehash(4 * scanLimit);
         } else if (slotCount_ != 0 && 2 * distinct > slotCount_) {
             rehash(2 * slotCount_);

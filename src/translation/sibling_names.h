@@ -1,6 +1,8 @@
 #ifndef TAVREN_SIBLING_NAMES_H
 #define TAVREN_SIBLING_NAMES_H
 
+#include "sip_hash.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,10 +36,20 @@ private:
         std::uint32_t hash;
     };
     std::vector<Slot> slots_;
+    // The document's hash key, drawn when its first walk grows wide enough to hash.
+    SipKey key_ = {};
+    bool keyDrawn_ = false;
 };
 
 // The name table of one children walk. Small walks scan their few entries; once a walk has
 // more names than that, it hashes them, so every lookup takes constant time.
+//
+// The names come from the document, so whoever writes it chooses them. An unkeyed hash lets
+// them choose names that all share one hash and make every lookup probe past all the names
+// before it; the table therefore hashes with SipHash under a random key drawn for each
+// document, which nobody outside knows. No standard container serves: std::unordered_map hashes
+// with the unkeyed std::hash and allocates a node per name, and the walks nest, so the tables
+// of all open walks share one stack of storage (see SiblingNames).
 class NameCounts {
 public:
     explicit NameCounts(SiblingNames& names);
