@@ -1,7 +1,8 @@
 // Makes one hostile or large input, makes one call on it, and prints one tab-separated line:
-// what the input is, its size, the call's time, its result and the process's peak memory.
-// One call per process, so that each peak is that call's own (with the input held as a
-// QString, two bytes a character). scripts/limits runs it for every input and both calls.
+// what the input is, its size, the call's time, its result and the most memory the process
+// held during the call (the input, held as a QString of two bytes a character, included). One
+// call per process keeps each peak the call's own. scripts/limits runs it for every input and
+// both calls.
 //
 //   build/bench/tavren_limits INPUT verify|parse [RECORD_BYTES]
 
@@ -12,8 +13,6 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <rapidxml/rapidxml.hpp>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +30,15 @@ struct Input {
     std::string description;
     std::string utf8;
 };
+
+// 131072 as "131,072".
+std::string grouped(std::size_t number)
+{
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
 
 std::string manyAttributes()
 {
@@ -69,19 +77,19 @@ std::string records(std::size_t bytes)
 bool makeInput(const std::string& name, std::size_t recordBytes, Input& input)
 {
     if (name == "attributes") {
-        input = { "50,000 attributes on one element", manyAttributes() };
+        input = { grouped(attributeCount) + " attributes on one element", manyAttributes() };
     } else if (name == "entity") {
-        input
-            = { "an entity of 4,000 characters referenced 600,000 times", entityReferencedOften() };
+        input = { "an entity of " + grouped(entityLength) + " characters referenced "
+                + grouped(entityReferences) + " times",
+            entityReferencedOften() };
     } else if (name == "name-4096" || name == "name-4097") {
         const std::size_t length = name == "name-4096" ? 4096 : 4097;
-        input = { "an element name of " + std::to_string(length) + " characters",
-            nameOfLength(length) };
+        input = { "an element name of " + grouped(length) + " characters", nameOfLength(length) };
     } else if (name == "colliding-names" || name == "random-names") {
         const std::vector<std::string> names = name == "colliding-names"
             ? names::fnvCollidingNames(names::collidingCount)
             : names::randomNames(names::collidingCount, names::collidingLength);
-        input = { std::to_string(names::collidingCount) + " sibling names of "
+        input = { grouped(names::collidingCount) + " sibling names of "
                 + std::to_string(names::collidingLength) + " characters, "
                 + (name == "colliding-names" ? "one FNV-1a hash" : "random"),
             names::childrenNamed(names) };
@@ -105,6 +113,31 @@ std::string megabytes(double bytes)
     return text;
 }
 
+// Starts the process's peak resident memory afresh from what it holds now, so that the making
+// of the input, which briefly holds it twice, is no part of the peak.
+void forgetPeak()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+double peakResidentBytes()
+{
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kilobytes = 0;
+    while (file && std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kilobytes = std::strtod(line + 6, nullptr);
+    }
+    if (file)
+        std::fclose(file);
+    return kilobytes * 1024;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +157,7 @@ int main(int argc, char** argv)
     QString text = QString::fromStdString(input.utf8);
     std::string().swap(input.utf8);
 
+    forgetPeak();
     Tavren tavren;
     std::string result;
     QVariant tree; // kept until the clock has stopped: its release is no part of the call
@@ -141,9 +175,7 @@ int main(int argc, char** argv)
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("%s\t%s\t%.2f s\t%s\t%s\n", input.description.c_str(), megabytes(size).c_str(),
-        seconds, result.c_str(), megabytes(double(usage.ru_maxrss) * 1024).c_str());
+        seconds, result.c_str(), megabytes(peakResidentBytes()).c_str());
     return 0;
 }
