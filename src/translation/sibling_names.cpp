@@ -8,9 +8,14 @@
 namespace tavren {
 namespace {
 
-    std::uint32_t hashName(const SipKey& key, const char* name, std::uint32_t size)
+    std::uint32_t fnv1a(const char* name, std::uint32_t size)
     {
-        return static_cast<std::uint32_t>(sipHash<1, 3>(key, name, size));
+        std::uint32_t hash = 2166136261u;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            hash ^= static_cast<unsigned char>(name[i]);
+            hash *= 16777619u;
+        }
+        return hash;
     }
 
     // A fresh key for each document: no document can learn it from an earlier one.
@@ -47,7 +52,14 @@ NameCounts::~NameCounts()
     names_.slots_.resize(slotBase_);
 }
 
-std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32_t hash) const
+std::uint32_t NameCounts::hashName(const char* name, std::uint32_t size) const
+{
+    if (keyed_)
+        return static_cast<std::uint32_t>(sipHash<1, 3>(names_.key_, name, size));
+    return fnv1a(name, size);
+}
+
+std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32_t hash)
 {
     const auto& entries = names_.entries_;
     if (slotCount_ == 0) {
@@ -59,6 +71,7 @@ std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32
     }
     const std::size_t mask = slotCount_ - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        ++probes_;
         const SiblingNames::Slot held = names_.slots_[slotBase_ + slot];
         if (held.entry == 0)
             return notFound;
@@ -71,9 +84,10 @@ void NameCounts::insertSlot(std::size_t entry)
 {
     const std::size_t mask = slotCount_ - 1;
     std::size_t slot = names_.entries_[entry].hash & mask;
-    while (names_.slots_[slotBase_ + slot].entry != 0)
+    for (++probes_; names_.slots_[slotBase_ + slot].entry != 0; ++probes_)
         slot = (slot + 1) & mask;
-    names_.slots_[slotBase_ + slot] = { static_cast<std::uint32_t>(entry + 1), names_.entries_[entry].hash };
+    names_.slots_[slotBase_ + slot]
+        = { static_cast<std::uint32_t>(entry + 1), names_.entries_[entry].hash };
 }
 
 void NameCounts::rehash(std::size_t slotCount)
@@ -81,13 +95,39 @@ void NameCounts::rehash(std::size_t slotCount)
     slotCount_ = slotCount;
     names_.slots_.resize(slotBase_);
     names_.slots_.resize(slotBase_ + slotCount, { 0, 0 });
-    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i)
+    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i) {
         insertSlot(i);
+        if (overBudget()) {
+            switchToKeyedHash();
+            return;
+        }
+    }
+}
+
+bool NameCounts::overBudget() const
+{
+    return !keyed_ && probes_ > probesPerLookup * lookups_ + probeAllowance;
+}
+
+void NameCounts::switchToKeyedHash()
+{
+    keyed_ = true;
+    if (!names_.keyDrawn_) {
+        names_.key_ = randomKey();
+        names_.keyDrawn_ = true;
+    }
+    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i)
+        names_.entries_[i].hash = hashName(names_.entries_[i].name, names_.entries_[i].size);
+    rehash(slotCount_);
 }
 
 std::size_t NameCounts::count(const char* name, std::uint32_t size)
 {
-    const std::uint32_t hash = slotCount_ ? hashName(names_.key_, name, size) : 0;
+    std::uint32_t hash = 0;
+    if (slotCount_ != 0) {
+        hash = hashName(name, size);
+        ++lookups_;
+    }
     std::size_t index = locate(name, size, hash);
     if (index == notFound) {
         auto& entries = names_.entries_;
@@ -95,12 +135,8 @@ std::size_t NameCounts::count(const char* name, std::uint32_t size)
         entries.push_back({ name, size, hash, 0, 0 });
         const std::size_t distinct = entries.size() - entryBase_;
         if (slotCount_ == 0 && distinct > scanLimit) {
-            if (!names_.keyDrawn_) {
-                names_.key_ = randomKey();
-                names_.keyDrawn_ = true;
-            }
             for (std::size_t i = entryBase_; i < entries.size(); ++i)
-                entries[i].hash = hashName(names_.key_, entries[i].name, entries[i].size);
+                entries[i].hash = hashName(entries[i].name, entries[i].size);
             rehash(4 * scanLimit);
         } else if (slotCount_ != 0 && 2 * distinct > slotCount_) {
             rehash(2 * slotCount_);
@@ -108,6 +144,8 @@ std::size_t NameCounts::count(const char* name, std::uint32_t size)
             insertSlot(index);
         }
     }
+    if (overBudget())
+        switchToKeyedHash();
     ++names_.entries_[index].count;
     return index;
 }

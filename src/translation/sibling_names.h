@@ -36,20 +36,23 @@ private:
         std::uint32_t hash;
     };
     std::vector<Slot> slots_;
-    // The document's hash key, drawn when its first walk grows wide enough to hash.
+    // The document's hash key, drawn when a walk first needs it.
     SipKey key_ = {};
     bool keyDrawn_ = false;
 };
 
 // The name table of one children walk. Small walks scan their few entries; once a walk has
-// more names than that, it hashes them, so every lookup takes constant time.
+// more names than that, it hashes them, so that a lookup takes constant time.
 //
-// The names come from the document, so whoever writes it chooses them. An unkeyed hash lets
-// them choose names that all share one hash and make every lookup probe past all the names
-// before it; the table therefore hashes with SipHash under a random key drawn for each
-// document, which nobody outside knows. No standard container serves: std::unordered_map hashes
-// with the unkeyed std::hash and allocates a node per name, and the walks nest, so the tables
-// of all open walks share one stack of storage (see SiblingNames).
+// The names come from the document, so whoever writes it chooses them, and with an unkeyed
+// hash they can choose names that all share one hash, so that each lookup probes past all the
+// names before it. The table therefore hashes with FNV-1a, which is cheapest for the short names
+// of ordinary documents, while its probes stay within a budget of a few per lookup; a walk
+// that exceeds it hashes its names again with SipHash-1-3 under a random key drawn for the
+// document, which nobody outside knows. Either way a lookup costs a bounded number of probes.
+// No standard container serves: std::unordered_map hashes with the unkeyed std::hash and
+// allocates a node per name, and the walks nest, so the tables of all open walks share one
+// stack of storage (see SiblingNames).
 class NameCounts {
 public:
     explicit NameCounts(SiblingNames& names);
@@ -64,15 +67,25 @@ public:
 private:
     static constexpr std::size_t scanLimit = 8;
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
+    // Slots an unkeyed walk may probe for each lookup, and beyond them. Random names probe
+    // two or three a lookup at the table's load, inserts and regrowth included.
+    static constexpr std::size_t probesPerLookup = 16;
+    static constexpr std::size_t probeAllowance = 256;
 
-    std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash) const;
+    std::uint32_t hashName(const char* name, std::uint32_t size) const;
+    std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash);
     void insertSlot(std::size_t entry);
     void rehash(std::size_t slotCount);
+    bool overBudget() const;
+    void switchToKeyedHash();
 
     SiblingNames& names_;
     const std::size_t entryBase_;
     const std::size_t slotBase_;
     std::size_t slotCount_ = 0;
+    bool keyed_ = false;
+    std::size_t lookups_ = 0; // lookups since the walk began to hash
+    std::size_t probes_ = 0; // slots probed since then
 };
 
 } // namespace tavren
