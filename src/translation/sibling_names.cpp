@@ -70,25 +70,40 @@ std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32
         return notFound;
     }
     const std::size_t mask = slotCount_ - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        ++probes_;
+    const std::size_t home = hash & mask;
+    std::size_t found = notFound;
+    std::size_t slot = home;
+    for (;; slot = (slot + 1) & mask) {
         const SiblingNames::Slot held = names_.slots_[slotBase_ + slot];
         if (held.entry == 0)
-            return notFound;
-        if (held.hash == hash && sameName(entries[held.entry - 1], name, size))
-            return held.entry - 1;
+            break;
+        if (held.hash == hash && sameName(entries[held.entry - 1], name, size)) {
+            found = held.entry - 1;
+            break;
+        }
     }
+    spend(home, slot);
+    return found;
 }
 
 void NameCounts::insertSlot(std::size_t entry)
 {
     const std::size_t mask = slotCount_ - 1;
-    std::size_t slot = names_.entries_[entry].hash & mask;
-    for (++probes_; names_.slots_[slotBase_ + slot].entry != 0; ++probes_)
+    const std::size_t home = names_.entries_[entry].hash & mask;
+    std::size_t slot = home;
+    while (names_.slots_[slotBase_ + slot].entry != 0)
         slot = (slot + 1) & mask;
     names_.slots_[slotBase_ + slot]
         = { static_cast<std::uint32_t>(entry + 1), names_.entries_[entry].hash };
+    spend(home, slot);
 }
+
+void NameCounts::spend(std::size_t home, std::size_t last)
+{
+    probeBudget_ -= std::ptrdiff_t(((last - home) & (slotCount_ - 1)) + 1);
+}
+
+bool NameCounts::overBudget() const { return probeBudget_ < 0 && !keyed_; }
 
 void NameCounts::rehash(std::size_t slotCount)
 {
@@ -102,11 +117,6 @@ void NameCounts::rehash(std::size_t slotCount)
             return;
         }
     }
-}
-
-bool NameCounts::overBudget() const
-{
-    return !keyed_ && probes_ > probesPerLookup * lookups_ + probeAllowance;
 }
 
 void NameCounts::switchToKeyedHash()
@@ -126,7 +136,7 @@ std::size_t NameCounts::count(const char* name, std::uint32_t size)
     std::uint32_t hash = 0;
     if (slotCount_ != 0) {
         hash = hashName(name, size);
-        ++lookups_;
+        probeBudget_ += probesPerLookup;
     }
     std::size_t index = locate(name, size, hash);
     if (index == notFound) {

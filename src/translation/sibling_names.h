@@ -69,13 +69,14 @@ private:
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
     // Slots an unkeyed walk may probe for each lookup, and beyond them. Random names probe
     // two or three a lookup at the table's load, inserts and regrowth included.
-    static constexpr std::size_t probesPerLookup = 16;
-    static constexpr std::size_t probeAllowance = 256;
+    static constexpr std::ptrdiff_t probesPerLookup = 16;
+    static constexpr std::ptrdiff_t probeAllowance = 256;
 
     std::uint32_t hashName(const char* name, std::uint32_t size) const;
     std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash);
     void insertSlot(std::size_t entry);
     void rehash(std::size_t slotCount);
+    void spend(std::size_t home, std::size_t last); // probes from slot `home` to `last`
     bool overBudget() const;
     void switchToKeyedHash();
 
@@ -84,8 +85,8 @@ private:
     const std::size_t slotBase_;
     std::size_t slotCount_ = 0;
     bool keyed_ = false;
-    std::size_t lookups_ = 0; // lookups since the walk began to hash
-    std::size_t probes_ = 0; // slots probed since then
+    // Probes the walk may still make: the allowance, and more for each lookup.
+    std::ptrdiff_t probeBudget_ = probeAllowance;
 };
 
 } // namespace tavren
