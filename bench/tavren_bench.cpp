@@ -275,7 +275,7 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
     }
 
     std::printf("\nColliding names against random names, time per byte (at most 1.5):\n");
-    std::printf("%-18s %10s %10s\n", "input", "own work", "parse");
+    std::printf("%-24s %10s %10s\n", "input", "own work", "parse");
     for (const Input& colliding : inputs) {
         if (colliding.shape != "colliding-names")
             continue;
@@ -286,7 +286,7 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
             auto perByte = [&](const Input& input, const char* stage) {
                 return at(reporter, input, stage) / double(input.utf8.size());
             };
-            std::printf("%-18s %10.2f %10.2f\n", colliding.name.c_str(),
+            std::printf("%-24s %10.2f %10.2f\n", colliding.name.c_str(),
                 perByte(colliding, "translate") / perByte(random, "translate"),
                 perByte(colliding, "parse") / perByte(random, "parse"));
         }
