@@ -46,10 +46,11 @@ private:
 //
 // The names come from the document, so whoever writes it chooses them, and with an unkeyed
 // hash they can choose names that all share one hash, so that each lookup probes past all the
-// names before it. The table therefore hashes with FNV-1a, which is cheapest for the short names
-// of ordinary documents, while its probes stay within a budget of a few per lookup; a walk
-// that exceeds it hashes its names again with SipHash-1-3 under a random key drawn for the
-// document, which nobody outside knows. Either way a lookup costs a bounded number of probes.
+// names before it. The table therefore hashes with FNV-1a, cheap for the short names of
+// ordinary documents, only while its probes stay within a budget that grows with its lookups;
+// a walk that exceeds it hashes its names again with SipHash-1-3 under a random key drawn for
+// the document, which nobody outside knows. Either way a walk's probes stay proportional to
+// its lookups. (SipHash from the start would cost the common short names a tenth more.)
 // No standard container serves: std::unordered_map hashes with the unkeyed std::hash and
 // allocates a node per name, and the walks nest, so the tables of all open walks share one
 // stack of storage (see SiblingNames).
@@ -67,8 +68,8 @@ public:
 private:
     static constexpr std::size_t scanLimit = 8;
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
-    // Slots an unkeyed walk may probe for each lookup, and beyond them. Random names probe
-    // two or three a lookup at the table's load, inserts and regrowth included.
+    // Slots an unkeyed walk may probe for each lookup, and beyond them. Distinct names take
+    // about three a lookup in a table at most half full, inserts and regrowth included.
     static constexpr std::ptrdiff_t probesPerLookup = 16;
     static constexpr std::ptrdiff_t probeAllowance = 256;
 
