@@ -6,6 +6,7 @@
 #include "tavren.h"
 
 #include "heap_peak.h"
+#include "name_sets.h"
 
 #include "../src/converter/xml_check.h"
 #include "../src/translation/translation.h"
@@ -91,6 +92,20 @@ std::vector<Input> generatedInputs()
             const int n = shape.small * scale;
             inputs.push_back(makeInput(std::string(shape.name) + "/" + std::to_string(n), shape.name,
                 generate(shape.open, shape.item, shape.close, n), shape.apart));
+        }
+    }
+
+    // Distinct sibling names of one length: ones that all share one 32-bit FNV-1a hash, which
+    // an unkeyed name table could not hash apart, and random ones to measure them against.
+    constexpr std::size_t smallNameCount = 11500;
+    const std::vector<std::string> colliding = names::fnvCollidingNames(10 * smallNameCount);
+    const std::vector<std::string> random = names::randomNames(colliding.size(), names::collidingLength);
+    for (const auto& [shape, all] : { std::pair { "colliding-names", &colliding },
+             std::pair { "random-names", &random } }) {
+        for (const std::size_t n : { smallNameCount, 10 * smallNameCount }) {
+            const std::vector<std::string> some(all->begin(), all->begin() + std::ptrdiff_t(n));
+            inputs.push_back(makeInput(std::string(shape) + "/" + std::to_string(n), shape,
+                QString::fromStdString(names::childrenNamed(some))));
         }
     }
     return inputs;
@@ -254,6 +269,24 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
             at(reporter, large, "check") / at(reporter, small, "check"),
             small.apart ? "   (Qt's duplicate-attribute check is quadratic)" : "");
         ++i;
+    }
+
+    std::printf("\nColliding names against random names, time per byte (at most 1.5):\n");
+    std::printf("%-24s %10s %10s\n", "input", "own work", "parse");
+    for (const Input& colliding : inputs) {
+        if (colliding.shape != "colliding-names")
+            continue;
+        const std::string count = colliding.name.substr(colliding.name.find('/'));
+        for (const Input& random : inputs) {
+            if (random.name != "random-names" + count)
+                continue;
+            auto perByte = [&](const Input& input, const char* stage) {
+                return at(reporter, input, stage) / double(input.utf8.size());
+            };
+            std::printf("%-24s %10.2f %10.2f\n", colliding.name.c_str(),
+                perByte(colliding, "translate") / perByte(random, "translate"),
+                perByte(colliding, "parse") / perByte(random, "parse"));
+        }
     }
 }
 

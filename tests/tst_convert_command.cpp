@@ -14,15 +14,21 @@ struct Result {
     QByteArray errors;
 };
 
-// Runs the command in `directory` with `input` on standard input, in the C locale so that the
-// system's messages read alike everywhere.
+// The C locale's messages read alike everywhere; its UTF-8 form, since Qt 6.8 warns on standard
+// error in any other.
+QProcessEnvironment commandEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+// Runs the command in `directory` with `input` on standard input.
 Result runCommand(const QStringList& arguments, const QByteArray& input = QByteArray(),
     const QString& directory = QStringLiteral(FIXTURES_DIR))
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(commandEnvironment());
     process.setWorkingDirectory(directory);
     process.start(QStringLiteral(TAVREN_CONVERT), arguments);
     if (!process.waitForStarted())
@@ -269,9 +275,7 @@ void ConvertCommandTest::writeErrors()
     writeFile(large, "<r>" + QByteArray("<item>value</item>").repeated(100000) + "</r>");
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(commandEnvironment());
     // The shell and the command inherit the disposition set here.
     process.setChildProcessModifier(
         [ignorePipeSignal] { std::signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL); });

@@ -1,3 +1,5 @@
+#include "name_sets.h"
+#include "sip_hash.h"
 #include "translation.h"
 
 #include <QtTest/QtTest>
@@ -79,6 +81,8 @@ private slots:
     void foldKeepsMemberOrder_data();
     void foldKeepsMemberOrder();
     void wideElementsTakeLinearTime();
+    void collidingNamesTakeLinearTime();
+    void sipHashKnownAnswer();
 };
 
 void TranslationTest::jsonText_data()
@@ -240,6 +244,13 @@ void TranslationTest::foldKeepsMemberOrder_data()
         many.push_back(pick < 40 ? "r" + std::to_string(pick % 7) : "n" + std::to_string(i));
     }
     QTest::newRow("many names, some repeated") << many;
+
+    // Names that an unkeyed FNV-1a table would put in one chain, found again and folded.
+    const std::vector<std::string> colliding = names::fnvCollidingNames(1500);
+    std::vector<std::string> collidingRepeated;
+    for (std::size_t i = 0; i < 3000; ++i)
+        collidingRepeated.push_back(colliding[(i * 7) % colliding.size()]);
+    QTest::newRow("names sharing one FNV-1a hash, repeated") << collidingRepeated;
 }
 
 void TranslationTest::foldKeepsMemberOrder()
@@ -262,6 +273,35 @@ void TranslationTest::wideElementsTakeLinearTime()
     const QByteArray json = translate(xml);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed()) + " ms"));
     QVERIFY(json.endsWith(R"("199996","199998"],"b199999":"199999"}})"));
+}
+
+void TranslationTest::collidingNamesTakeLinearTime()
+{
+    // Every name shares one 32-bit FNV-1a hash. A table hashing them so probed past all the
+    // earlier names on each lookup, about a minute for these.
+    const std::vector<std::string> colliding = names::fnvCollidingNames(names::collidingCount);
+    QByteArray expected = "{\"r\":{";
+    for (const std::string& name : colliding)
+        expected += '"' + QByteArray::fromStdString(name) + "\":null,";
+    expected.back() = '}';
+    expected += '}';
+    const QByteArray xml = QByteArray::fromStdString(names::childrenNamed(colliding));
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray json = translate(xml);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QCOMPARE(json, expected);
+}
+
+void TranslationTest::sipHashKnownAnswer()
+{
+    // SipHash-2-4 of bytes 0 to 14 under the key of bytes 0 to 15, from the authors' paper;
+    // the tables use the same code with fewer rounds.
+    const tavren::SipKey key { 0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull };
+    const char message[] = "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e";
+    const std::uint64_t hash = tavren::sipHash<2, 4>(key, message, 15);
+    QCOMPARE(hash, 0xa129ca6149be45e5ull);
 }
 
 QTEST_APPLESS_MAIN(TranslationTest)

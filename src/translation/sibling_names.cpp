@@ -1,18 +1,35 @@
 #include "sibling_names.h"
 
 #include <cstring>
+#include <random>
+
+#include <sys/random.h>
 
 namespace tavren {
 namespace {
 
-    std::uint32_t hashName(const char* name, std::uint32_t size)
+    std::uint32_t fnv1a(const char* name, std::uint32_t size)
     {
-        std::uint32_t hash = 2166136261u; // FNV-1a
+        std::uint32_t hash = 2166136261u;
         for (std::uint32_t i = 0; i < size; ++i) {
             hash ^= static_cast<unsigned char>(name[i]);
             hash *= 16777619u;
         }
         return hash;
+    }
+
+    // A fresh key for each document: no document can learn it from an earlier one.
+    SipKey randomKey()
+    {
+        SipKey key;
+        // One system call; std::random_device, the fallback, takes several microseconds.
+        if (getrandom(&key, sizeof key, 0) == ssize_t(sizeof key))
+            return key;
+        std::random_device device;
+        auto draw = [&device] { return (std::uint64_t(device()) << 32) | std::uint64_t(device()); };
+        key.k0 = draw();
+        key.k1 = draw();
+        return key;
     }
 
     bool sameName(const SiblingName& entry, const char* name, std::uint32_t size)
@@ -35,7 +52,14 @@ NameCounts::~NameCounts()
     names_.slots_.resize(slotBase_);
 }
 
-std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32_t hash) const
+std::uint32_t NameCounts::hashName(const char* name, std::uint32_t size) const
+{
+    if (keyed_)
+        return static_cast<std::uint32_t>(sipHash<1, 3>(names_.key_, name, size));
+    return fnv1a(name, size);
+}
+
+std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32_t hash)
 {
     const auto& entries = names_.entries_;
     if (slotCount_ == 0) {
@@ -46,36 +70,74 @@ std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32
         return notFound;
     }
     const std::size_t mask = slotCount_ - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::size_t home = hash & mask;
+    std::size_t found = notFound;
+    std::size_t slot = home;
+    for (;; slot = (slot + 1) & mask) {
         const SiblingNames::Slot held = names_.slots_[slotBase_ + slot];
         if (held.entry == 0)
-            return notFound;
-        if (held.hash == hash && sameName(entries[held.entry - 1], name, size))
-            return held.entry - 1;
+            break;
+        if (held.hash == hash && sameName(entries[held.entry - 1], name, size)) {
+            found = held.entry - 1;
+            break;
+        }
     }
+    spend(home, slot);
+    return found;
 }
 
 void NameCounts::insertSlot(std::size_t entry)
 {
     const std::size_t mask = slotCount_ - 1;
-    std::size_t slot = names_.entries_[entry].hash & mask;
+    const std::size_t home = names_.entries_[entry].hash & mask;
+    std::size_t slot = home;
     while (names_.slots_[slotBase_ + slot].entry != 0)
         slot = (slot + 1) & mask;
-    names_.slots_[slotBase_ + slot] = { static_cast<std::uint32_t>(entry + 1), names_.entries_[entry].hash };
+    names_.slots_[slotBase_ + slot]
+        = { static_cast<std::uint32_t>(entry + 1), names_.entries_[entry].hash };
+    spend(home, slot);
 }
+
+void NameCounts::spend(std::size_t home, std::size_t last)
+{
+    probeBudget_ -= std::ptrdiff_t(((last - home) & (slotCount_ - 1)) + 1);
+}
+
+bool NameCounts::overBudget() const { return probeBudget_ < 0 && !keyed_; }
 
 void NameCounts::rehash(std::size_t slotCount)
 {
     slotCount_ = slotCount;
     names_.slots_.resize(slotBase_);
     names_.slots_.resize(slotBase_ + slotCount, { 0, 0 });
-    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i)
+    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i) {
         insertSlot(i);
+        if (overBudget()) {
+            switchToKeyedHash();
+            return;
+        }
+    }
+}
+
+void NameCounts::switchToKeyedHash()
+{
+    keyed_ = true;
+    if (!names_.keyDrawn_) {
+        names_.key_ = randomKey();
+        names_.keyDrawn_ = true;
+    }
+    for (std::size_t i = entryBase_; i < names_.entries_.size(); ++i)
+        names_.entries_[i].hash = hashName(names_.entries_[i].name, names_.entries_[i].size);
+    rehash(slotCount_);
 }
 
 std::size_t NameCounts::count(const char* name, std::uint32_t size)
 {
-    const std::uint32_t hash = slotCount_ ? hashName(name, size) : 0;
+    std::uint32_t hash = 0;
+    if (slotCount_ != 0) {
+        hash = hashName(name, size);
+        probeBudget_ += probesPerLookup;
+    }
     std::size_t index = locate(name, size, hash);
     if (index == notFound) {
         auto& entries = names_.entries_;
@@ -92,6 +154,8 @@ std::size_t NameCounts::count(const char* name, std::uint32_t size)
             insertSlot(index);
         }
     }
+    if (overBudget())
+        switchToKeyedHash();
     ++names_.entries_[index].count;
     return index;
 }

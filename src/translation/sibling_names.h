@@ -1,6 +1,8 @@
 #ifndef TAVREN_SIBLING_NAMES_H
 #define TAVREN_SIBLING_NAMES_H
 
+#include "sip_hash.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,10 +36,24 @@ private:
         std::uint32_t hash;
     };
     std::vector<Slot> slots_;
+    // The document's hash key, drawn when a walk first needs it.
+    SipKey key_ = {};
+    bool keyDrawn_ = false;
 };
 
 // The name table of one children walk. Small walks scan their few entries; once a walk has
-// more names than that, it hashes them, so every lookup takes constant time.
+// more names than that, it hashes them, so that a lookup takes constant time.
+//
+// The names come from the document, so whoever writes it chooses them, and with an unkeyed
+// hash they can choose names that all share one hash, so that each lookup probes past all the
+// names before it. The table therefore hashes with FNV-1a, cheap for the short names of
+// ordinary documents, only while its probes stay within a budget that grows with its lookups;
+// a walk that exceeds it hashes its names again with SipHash-1-3 under a random key drawn for
+// the document, which nobody outside knows. Either way a walk's probes stay proportional to
+// its lookups. (SipHash from the start would cost the common short names a tenth more.)
+// No standard container serves: std::unordered_map hashes with the unkeyed std::hash and
+// allocates a node per name, and the walks nest, so the tables of all open walks share one
+// stack of storage (see SiblingNames).
 class NameCounts {
 public:
     explicit NameCounts(SiblingNames& names);
@@ -52,15 +68,26 @@ public:
 private:
     static constexpr std::size_t scanLimit = 8;
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
+    // Slots an unkeyed walk may probe for each lookup, and beyond them. Distinct names take
+    // about three a lookup in a table at most half full, inserts and regrowth included.
+    static constexpr std::ptrdiff_t probesPerLookup = 16;
+    static constexpr std::ptrdiff_t probeAllowance = 256;
 
-    std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash) const;
+    std::uint32_t hashName(const char* name, std::uint32_t size) const;
+    std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash);
     void insertSlot(std::size_t entry);
     void rehash(std::size_t slotCount);
+    void spend(std::size_t home, std::size_t last); // probes from slot `home` to `last`
+    bool overBudget() const;
+    void switchToKeyedHash();
 
     SiblingNames& names_;
     const std::size_t entryBase_;
     const std::size_t slotBase_;
     std::size_t slotCount_ = 0;
+    bool keyed_ = false;
+    // Probes the walk may still make: the allowance, and more for each lookup.
+    std::ptrdiff_t probeBudget_ = probeAllowance;
 };
 
 } // namespace tavren
