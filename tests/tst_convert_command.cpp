@@ -247,26 +247,25 @@ void ConvertCommandTest::decoding()
 void ConvertCommandTest::writeErrors_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("ignorePipeSignal");
     QTest::addColumn<QByteArray>("errors");
 
     const QByteArray noSpace = "tavren-convert: cannot write output: No space left on device\n";
     const QByteArray brokenPipe = "tavren-convert: cannot write output: Broken pipe\n";
     QTest::newRow("full device") << QStringLiteral(
         "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
-                                 << false << noSpace + "exit 2\n";
+                                 << noSpace + "exit 2\n";
     QTest::newRow("closed pipe, signal ignored")
-        << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
-        << true << brokenPipe + "exit 2\n";
+        << QStringLiteral(
+               "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
+        << brokenPipe + "exit 2\n";
     QTest::newRow("closed pipe, signal at its default: ends like any filter")
         << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
-        << false << QByteArray("exit ") + QByteArray::number(128 + SIGPIPE) + "\n";
+        << QByteArray("exit ") + QByteArray::number(128 + SIGPIPE) + "\n";
 }
 
 void ConvertCommandTest::writeErrors()
 {
     QFETCH(QString, script);
-    QFETCH(bool, ignorePipeSignal);
     QFETCH(QByteArray, errors);
 
     QTemporaryDir directory;
@@ -276,9 +275,9 @@ void ConvertCommandTest::writeErrors()
 
     QProcess process;
     process.setProcessEnvironment(commandEnvironment());
-    // The shell and the command inherit the disposition set here.
-    process.setChildProcessModifier(
-        [ignorePipeSignal] { std::signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL); });
+    // The shell starts with SIGPIPE at its default, whatever the test runner has; a script that
+    // ignores it says so itself, since Qt versions differ in what they reset after this runs.
+    process.setChildProcessModifier([] { std::signal(SIGPIPE, SIG_DFL); });
     process.start(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"), script, QStringLiteral(TAVREN_CONVERT), large });
     QVERIFY(process.waitForFinished(60000));
