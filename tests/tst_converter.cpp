@@ -101,7 +101,7 @@ void ConverterTest::malformed_data()
     QTest::newRow("high surrogate at the end") << QStringLiteral("<a/>") + QChar(0xDBFF);
     QTest::newRow("lone surrogate in an attribute")
         << QStringLiteral("<a k=\"") + QChar(0xD800) + QStringLiteral("\"/>");
-    // Qt 6.4 checks no characters of attribute names; a NUL would end the parser's text.
+    // Qt's reader checks no characters of attribute names; a NUL would end the parser's text.
     QTest::newRow("NUL in an attribute name") << QStringLiteral("<a i") + QChar(0) + QStringLiteral("=\"1\"/>");
     QTest::newRow("control character in an attribute name") << "<a i\x01=\"1\"/>";
     QTest::newRow("U+FFFF in an attribute name") << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");

@@ -6,9 +6,9 @@ namespace tavren {
 namespace {
 
     // XML allows tab, line feed, carriage return, U+0020 to U+FFFD but the surrogates, and
-    // U+10000 up. Qt's reader refuses the others except in attribute names, where some
-    // versions let them pass (a NUL there would end the converting parser's text), and lets a
-    // lone surrogate pass on some versions, which QString::toUtf8() would turn into '?'.
+    // U+10000 up. Qt's reader refuses the others except in attribute names, whose characters
+    // it does not check (a NUL there would end the converting parser's text), and lets a lone
+    // surrogate pass on some versions, which QString::toUtf8() would turn into '?'.
     bool hasNonXmlCharacter(QStringView text)
     {
         const char16_t* units = text.utf16();
