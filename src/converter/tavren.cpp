@@ -51,7 +51,8 @@ QVariant Tavren::parse(const QString& text)
             // can end it elsewhere than Qt's reader did. Only the prolog, which leaves nothing
             // in the tree, lies up to the declaration's end, so it is blanked out and the
             // parser meets exactly the markup that the check read.
-            std::memset(utf8.data(), ' ', std::size_t(utf8Size(QStringView(text).first(check.doctypeEnd))));
+            const qsizetype prologSize = utf8Size(QStringView(text).first(check.doctypeEnd));
+            std::memset(utf8.data(), ' ', std::size_t(prologSize));
             json = tavren::translateDocument(utf8.data());
         }
         // The JSON text holds no zero byte; the reader copies what it keeps.
