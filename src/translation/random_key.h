@@ -9,8 +9,8 @@
 namespace tavren {
 
 // A fresh key from the system's random source, drawn anew on every call: a document's key
-// tells nothing of another's. Raises what the source raises when it fails (std::random_device
-// throws std::runtime_error; the system calls are not known to fail once they have started).
+// tells nothing of another's. Raises std::system_error should getrandom fail, or what
+// std::random_device raises (std::runtime_error); neither is known to happen.
 SipKey randomKey();
 
 } // namespace tavren
