@@ -1,3 +1,12 @@
+/**
+ * \file tavren.h
+ * \brief The class Tavren: XML documents as JSON-shaped Qt value trees.
+ *
+ * Include it as `#include <tavren.h>` and link `Tavren::Tavren` (CMake) or `tavren`
+ * (pkg-config). The library is built on Qt 6 Core; its exported interface is the five members
+ * of Tavren declared here and nothing else.
+ */
+
 #ifndef TAVREN_H
 #define TAVREN_H
 
@@ -6,43 +15,119 @@
 #include <QtCore/QVariant>
 #include <QtCore/qglobal.h>
 
+/**
+ * \def TAVREN_EXPORT
+ * \brief Marks Tavren's members for export when the library is built, and for import when a
+ * program uses it.
+ */
 #if defined(TAVREN_BUILDING_LIBRARY)
 #define TAVREN_EXPORT Q_DECL_EXPORT
 #else
 #define TAVREN_EXPORT Q_DECL_IMPORT
 #endif
 
-// Converts XML documents into JSON-shaped value trees of QVariantMap, QVariantList,
-// QString and null values. Holds no state: any number of objects and threads may use it.
+/**
+ * \brief Converts XML documents into JSON-shaped value trees of QVariantMap, QVariantList,
+ * QString and null values.
+ *
+ * A value tree is a QVariantMap with exactly one entry, keyed by the root element's name
+ * (namespace prefix included). Below it an element becomes null (no attributes, no children),
+ * a QString (a text child alone) or a QVariantMap; attributes become entries named `@` and
+ * the attribute's name; text and CDATA become `#text` entries; children that share a name
+ * become one QVariantList in document order. Maps order their keys; nothing is trimmed and
+ * nothing becomes a number or a boolean.
+ *
+ * The class holds no state and needs no set-up: all objects are alike, and any number of
+ * threads may call any member at once, on one object or on several. Loading the library runs
+ * none of its code, and nothing a call makes outlives it.
+ */
 class TAVREN_EXPORT Tavren {
 public:
+    /// \brief Does nothing; not exported, so it never calls into the library.
     Tavren() = default;
+    /// \brief Does nothing; not exported.
     Tavren(const Tavren&) = default;
+    /// \brief Does nothing; not exported.
     Tavren(Tavren&&) = default;
+    /// \brief Does nothing; not exported.
     ~Tavren() = default;
 
-    // Both do nothing and return *this.
+    /**
+     * \brief Copy assignment: changes neither object.
+     * \param other the object assigned from, only named
+     * \return this object
+     */
     Tavren& operator=(const Tavren& other);
+
+    /**
+     * \brief Move assignment: changes neither object.
+     * \param other the object assigned from, only named
+     * \return this object
+     */
     Tavren& operator=(Tavren&& other);
 
-    // True exactly when QXmlStreamReader reads the whole text without an error and the text
-    // holds no lone surrogate and no document type declaration after the root element or after
-    // another one (which XML forbids, and Qt before 6.5.3 lets pass). Raises nothing.
+    /**
+     * \brief Tells whether \p text is a well-formed XML document.
+     *
+     * QXmlStreamReader reads the whole text with its default settings (namespaces processed);
+     * any error it reports, a premature end of the document included, gives false: an empty or
+     * null string, plain words, two root elements, a document cut short, an undeclared entity,
+     * an unbound namespace prefix, a duplicate attribute.
+     *
+     * Beyond Qt's own reader, these are refused on every Qt version:
+     * - a document type declaration after the root element has begun (`<a/><!DOCTYPE a>`,
+     *   `<a><!DOCTYPE a></a>`) or after another one (`<!DOCTYPE a><!DOCTYPE a><a/>`), which
+     *   XML forbids and Qt before 6.5.3 lets pass;
+     * - every character that XML does not allow, anywhere in the text, also where Qt's reader
+     *   does not look (attribute names): a C0 control character other than tab, line feed and
+     *   carriage return; a lone surrogate (half of a UTF-16 pair without its other half),
+     *   which Qt 6.4 lets pass; U+FFFE; U+FFFF.
+     *
+     * There is no depth limit here; see parse().
+     *
+     * \param text the document; only read
+     * \return true exactly when the text is a well-formed XML document as above
+     * \throws std::bad_alloc when memory runs out; nothing else is raised
+     */
     bool verify(const QString& text);
 
-    // Returns the value tree: a QVariantMap with one entry, keyed by the root element's name.
-    // Returns a default-constructed (invalid) QVariant when verify() gives false, or when the
-    // elements nest deeper than a value tree can hold (1,024 levels).
-    // The converting parser reads exactly the markup that verify() read, so no well-formed
-    // document is known to make it raise; should it ever refuse one, its
-    // rapidxml::parse_error (a std::exception) passes through. std::bad_alloc when memory
-    // runs out.
+    /**
+     * \brief Converts \p text into its value tree.
+     *
+     * Every text is checked as verify() checks it, and only a well-formed one is converted.
+     * Entities declared in a DOCTYPE reach the tree as written (ampersand, name, semicolon);
+     * the predefined entities and character references are replaced.
+     *
+     * \param text the document; only read
+     * \return the value tree: a QVariantMap with one entry, keyed by the root element's name.
+     *         A default-constructed (invalid) QVariant when verify() would give false, or when
+     *         elements nest deeper than 1,024 levels, which no value tree can hold (Qt's JSON
+     *         reader takes no more; the lists of repeated names add levels of their own, so
+     *         they can pass that depth sooner). Nothing is raised or written in these cases.
+     * \throws rapidxml::parse_error (a std::exception whose what() is RapidXML's message)
+     *         should the converting parser refuse a text that the check accepted; it reads
+     *         exactly the markup that the check read, and no well-formed document is known to
+     *         do so.
+     * \throws std::bad_alloc when memory runs out.
+     * \throws std::exception from the system's random source, should it fail while a
+     *         document with many sibling names draws its hash key (not known to happen).
+     */
     QVariant parse(const QString& text);
 
-    // Reads one entry of a value tree as a list: null gives an empty list, a value that
-    // converts to a string gives a list holding just that value, and a value that QVariant
-    // turns into a non-empty list gives that list; anything else is wrapped whole. Never
-    // converts or changes the value itself. Raises nothing.
+    /**
+     * \brief Reads one entry of a value tree as a list, so that one loop walks one child and
+     * several children of the same name alike.
+     *
+     * Follows QVariant's own answers, and never converts, stores a converted value or changes
+     * the argument.
+     *
+     * \param value an entry of a value tree, or any QVariant
+     * \return an empty list for a null value (an absent member, or an empty element); a list
+     *         holding just \p value when it converts to a QString; the list itself when
+     *         QVariant turns \p value into a non-empty list; otherwise (a QVariantMap, an empty
+     *         list) a list holding \p value whole
+     * \throws std::bad_alloc when memory runs out; nothing else is raised
+     */
     static QList<QVariant> transContentAsList(const QVariant& value);
 };
 

@@ -1,9 +1,8 @@
 #include "sibling_names.h"
 
-#include <cstring>
-#include <random>
+#include "random_key.h"
 
-#include <sys/random.h>
+#include <cstring>
 
 namespace tavren {
 namespace {
@@ -16,20 +15,6 @@ namespace {
             hash *= 16777619u;
         }
         return hash;
-    }
-
-    // A fresh key for each document: no document can learn it from an earlier one.
-    SipKey randomKey()
-    {
-        SipKey key;
-        // One system call; std::random_device, the fallback, takes several microseconds.
-        if (getrandom(&key, sizeof key, 0) == ssize_t(sizeof key))
-            return key;
-        std::random_device device;
-        auto draw = [&device] { return (std::uint64_t(device()) << 32) | std::uint64_t(device()); };
-        key.k0 = draw();
-        key.k1 = draw();
-        return key;
     }
 
     bool sameName(const SiblingName& entry, const char* name, std::uint32_t size)
