@@ -11,13 +11,13 @@
 // document the same key). std::random_device is not the first choice because libstdc++'s
 // reads the processor's RDSEED on x86, which took 90 microseconds a key on a virtual machine,
 // two hundred times as long as getrandom.
+#if defined(TAVREN_HAVE_ARC4RANDOM_BUF) && !defined(TAVREN_HAVE_GETRANDOM)
+#include <stdlib.h>
+#else
 #if defined(TAVREN_HAVE_GETRANDOM)
 #include <cerrno>
 #include <sys/random.h>
-#include <system_error>
-#elif defined(TAVREN_HAVE_ARC4RANDOM_BUF)
-#include <stdlib.h>
-#else
+#endif
 #include <random>
 #if !(defined(_LIBCPP_VERSION) || defined(_MSVC_STL_VERSION)                                       \
     || (defined(__GLIBCXX__)                                                                       \
@@ -31,15 +31,19 @@ namespace tavren {
 SipKey randomKey()
 {
     SipKey key;
-#if defined(TAVREN_HAVE_GETRANDOM)
-    // Up to 256 bytes come whole once the pool is ready; waiting for it may be interrupted.
-    while (getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
-        if (errno != EINTR)
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-    }
-#elif defined(TAVREN_HAVE_ARC4RANDOM_BUF)
+#if defined(TAVREN_HAVE_ARC4RANDOM_BUF) && !defined(TAVREN_HAVE_GETRANDOM)
     arc4random_buf(&key, sizeof key);
 #else
+#if defined(TAVREN_HAVE_GETRANDOM)
+    // Up to 256 bytes come whole once the pool is ready; waiting for it may be interrupted.
+    // Should the call be refused (a kernel or sandbox without it), std::random_device serves.
+    for (;;) {
+        if (getrandom(&key, sizeof key, 0) == static_cast<ssize_t>(sizeof key))
+            return key;
+        if (errno != EINTR)
+            break;
+    }
+#endif
     std::random_device device;
     auto draw = [&device] { return (std::uint64_t(device()) << 32) | std::uint64_t(device()); };
     key.k0 = draw();

@@ -9,8 +9,8 @@
 namespace tavren {
 
 // A fresh key from the system's random source, drawn anew on every call: a document's key
-// tells nothing of another's. Raises std::system_error should getrandom fail, or what
-// std::random_device raises (std::runtime_error); neither is known to happen.
+// tells nothing of another's. Where getrandom is refused, std::random_device draws it; only
+// what that raises (std::runtime_error, not known to happen) can leave.
 SipKey randomKey();
 
 } // namespace tavren
