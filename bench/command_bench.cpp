@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 // Compares tavren-convert with the work it cannot avoid, parse plus the JSON text it writes, on
 // each XML file. Each figure is the fastest of a few runs, in processor time (user and system,
 // which a busy machine inflates less than it does the time on the clock) and in wall time:

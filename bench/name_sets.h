@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 #ifndef TAVREN_NAME_SETS_H
 #define TAVREN_NAME_SETS_H
 

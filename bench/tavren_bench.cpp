@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 // Measures parse and each of its stages on generated documents and on XML files named on the
 // command line, then prints a summary: speed, stage shares, and how time grows with size.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 // Makes one hostile or large input, makes one call on it, and prints one tab-separated line:
 // what the input is, its size, the call's time, its result and the most memory the process
 // held during the call (the input, held as a QString of two bytes a character, included). One

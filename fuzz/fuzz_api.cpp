@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 // Drives verify, parse and transContentAsList through the public API.
 #include "tavren.h"
 

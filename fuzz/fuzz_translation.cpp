@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 // Drives the translation on raw bytes, including text that Qt's reader would refuse.
 #include "translation.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 /**
  * \file tavren.h
  * \brief The class Tavren: XML documents as JSON-shaped Qt value trees.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Tavren developers
+# SPDX-License-Identifier: MIT
 # Fails unless the library's dynamic symbol table defines exactly the five members of Tavren.
 execute_process(COMMAND nm -D --defined-only -C ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE result)

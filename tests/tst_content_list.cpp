@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 #include "tavren.h"
 
 #include <QtTest/QtTest>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 #include "name_sets.h"
 #include "sip_hash.h"
 #include "translation.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 #include "xml_check.h"
 
 #include <QtCore/QXmlStreamReader>

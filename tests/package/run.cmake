@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Tavren developers
+# SPDX-License-Identifier: MIT
 # Installs the built project into a fresh prefix, then builds and runs the consumer against it,
 # once through find_package and once through pkg-config.
 set(work ${WORK_DIR})

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
 // tavren-convert: prints the value tree of XML documents as JSON.
 #include "convert_in_order.h"
 #include "exit_status.h"
