@@ -82,6 +82,19 @@ void MappingTest::valueTree_data()
                                    << tree(R"({"p:a":{"@p:k":"1","@xmlns:p":"urn:x","p:b":null}})");
     QTest::newRow("quotes and backslashes") << R"(<a b='say "hi"'>C:\tmp/x</a>)"
                                             << tree(R"({"a":{"#text":"C:\\tmp/x","@b":"say \"hi\""}})");
+
+    // U+FEFF where a string begins is content; only before the document is it a byte order mark.
+    const QString mark(QChar(0xFEFF));
+    QTest::newRow("U+FEFF begins a text") << "<a>" + mark + "x</a>" << tree(R"({"a":"\uFEFFx"})");
+    QTest::newRow("U+FEFF alone is text, not whitespace") << "<a>" + mark + "</a>"
+                                                          << tree(R"({"a":"\uFEFF"})");
+    QTest::newRow("U+FEFF is an attribute value") << "<a b=\"" + mark + "\"/>"
+                                                  << tree(R"({"a":{"@b":"\uFEFF"}})");
+    QTest::newRow("U+FEFF begins a second piece of text") << "<a>x<!--c-->" + mark + "y</a>"
+                                                          << tree(R"({"a":{"#text":["x","\uFEFFy"]}})");
+    QTest::newRow("U+FEFF begins cdata") << "<a><![CDATA[" + mark + "]]></a>"
+                                         << tree(R"({"a":{"#text":"\uFEFF"}})");
+    QTest::newRow("byte order mark before the document") << mark + "<a>x</a>" << tree(R"({"a":"x"})");
 }
 
 void MappingTest::valueTree()
