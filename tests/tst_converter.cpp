@@ -1,3 +1,4 @@
+#include "oracle/token_tree.h"
 #include "tavren.h"
 
 #include <QtCore/QJsonDocument>
@@ -68,6 +69,7 @@ void ConverterTest::wellFormed()
     const QVariant result = tavren.parse(xml);
     QCOMPARE(result.metaType(), QMetaType::fromType<QVariantMap>());
     QCOMPARE(result.toMap().keys(), QStringList { rootName });
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::malformed_data()
@@ -121,6 +123,7 @@ void ConverterTest::malformed()
     }
     QVERIFY(!result.isValid());
     QCOMPARE(result, QVariant());
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::doctypeReadAsQtReadsIt_data()
@@ -155,7 +158,9 @@ void ConverterTest::doctypeReadAsQtReadsIt()
     QFETCH(QVariant, expected);
     Tavren tavren;
     QVERIFY(tavren.verify(xml));
-    QCOMPARE(tavren.parse(xml), expected);
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result, expected);
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::assignmentChangesNothing()
@@ -202,7 +207,9 @@ void ConverterTest::depthLimit()
     QFETCH(QString, xml);
     QFETCH(QVariant, expected);
     Tavren tavren;
-    QCOMPARE(tavren.parse(xml), expected);
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result, expected);
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::deepestDocumentOnSmallStack()

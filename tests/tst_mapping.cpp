@@ -1,3 +1,4 @@
+#include "oracle/token_tree.h"
 #include "tavren.h"
 
 #include <QtCore/QJsonDocument>
@@ -69,6 +70,8 @@ void MappingTest::valueTree_data()
         << "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?><a>x</a><!-- d --><?pi y?>\n"
         << tree(R"({"a":"x"})");
     QTest::newRow("doctype") << "<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>" << tree(R"({"a":"x"})");
+    QTest::newRow("attribute default stays out") << R"(<!DOCTYPE a [<!ATTLIST a k CDATA "d">]><a/>)"
+                                                 << tree(R"({"a":null})");
     QTest::newRow("declared entity stays as written")
         << R"(<!DOCTYPE a [<!ENTITY e "v">]><a>&e;</a>)" << tree(R"({"a":"&e;"})");
     QTest::newRow("references") << "<a b=\"&lt;&#65;\">&amp;&#x20AC;</a>"
@@ -102,7 +105,9 @@ void MappingTest::valueTree()
     QFETCH(QString, xml);
     QFETCH(QVariant, expected);
     Tavren tavren;
-    QCOMPARE(tavren.parse(xml), expected);
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result, expected);
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void MappingTest::emptyElementIsNull()
