@@ -90,6 +90,8 @@ void OracleTest::namedDifferences_data()
         << R"({"a":{"@k":"x y"}})";
     QTest::newRow("CR LF in text") << "<a>1\r\n2\r3</a>"
                                    << R"({"a":"1\n2\n3"})";
+    QTest::newRow("CR before a line feed written as a reference") << "<a>x\r&#xA;</a>"
+                                                                  << R"({"a":"x\n\n"})";
     QTest::newRow("tab and line end in an attribute") << "<a k=\"1\t2\r\n3\"/>"
                                                       << R"({"a":{"@k":"1 2 3"}})";
 }

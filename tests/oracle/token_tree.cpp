@@ -37,17 +37,31 @@ namespace {
     QString attributeSpacesCollapsed(const QString& value) { return value.simplified(); }
 
     // Qt's reader turns CR LF and a lone CR into LF, and tabs and line ends in attribute values
-    // into spaces; the tree keeps them as written, so both sides are brought to Qt's form.
-    QString lineEndsAsQtReadsThem(QString text)
+    // into spaces; the tree keeps them as written. A character reference beside them keeps its
+    // character in both, so both sides reduce each run of line ends (in attribute values, of
+    // whitespace) to one LF (one space).
+    QString runsReduced(const QString& text, const QString& members, QChar replacement)
     {
-        return text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QString reduced;
+        reduced.reserve(text.size());
+        bool inRun = false;
+        for (const QChar c : text) {
+            const bool member = members.contains(c);
+            if (!member)
+                reduced += c;
+            else if (!inRun)
+                reduced += replacement;
+            inRun = member;
+        }
+        return reduced;
+    }
+    QString lineEndsAsQtReadsThem(const QString& text)
+    {
+        return runsReduced(text, QStringLiteral("\r\n"), QLatin1Char('\n'));
     }
     QString attributeWhitespaceAsQtReadsIt(const QString& value)
     {
-        QString spaced = lineEndsAsQtReadsThem(value);
-        return spaced.replace(QLatin1Char('\t'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return runsReduced(value, QStringLiteral(" \t\r\n"), QLatin1Char(' '));
     }
 
     // verify refuses more than Qt's reader does: a DOCTYPE after the root or after another,
