@@ -18,7 +18,7 @@ namespace {
 
     // --- Where the two readings differ on purpose, each handled here alone ---------------
 
-    // Qt's reader expands entities declared in a DOCTYPE; the tree keeps "&name;" as written.
+    // Qt's reader expands entities declared in a DOCTYPE; the tree keeps "&name;": not compared.
     bool referencesDeclaredEntity(const QXmlStreamReader& reader, const QString& xml)
     {
         for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations()) {
@@ -28,18 +28,14 @@ namespace {
         return false;
     }
 
-    // Qt's reader adds attributes that an <!ATTLIST declares with a default; the tree shows
-    // only the attributes written.
+    // Qt's reader adds the defaults that an <!ATTLIST declares; the tree has the written ones.
     bool writtenInTheTag(const QXmlStreamAttribute& attribute) { return !attribute.isDefault(); }
 
-    // Qt's reader normalizes values of attributes that an <!ATTLIST declares other than CDATA;
-    // the tree keeps them as written, so under an ATTLIST both sides collapse their spaces.
+    // Qt's reader normalizes attributes an <!ATTLIST types other than CDATA; the tree does not.
     QString attributeSpacesCollapsed(const QString& value) { return value.simplified(); }
 
-    // Qt's reader turns CR LF and a lone CR into LF, and tabs and line ends in attribute values
-    // into spaces; the tree keeps them as written. A character reference beside them keeps its
-    // character in both, so both sides reduce each run of line ends (in attribute values, of
-    // whitespace) to one LF (one space).
+    // Qt's reader turns line ends into LF, and in attribute values whitespace into spaces; the
+    // tree keeps them. (Runs, not characters, since a reference beside a CR keeps its own.)
     QString runsReduced(const QString& text, const QString& members, QChar replacement)
     {
         QString reduced;
@@ -64,9 +60,8 @@ namespace {
         return runsReduced(value, QStringLiteral(" \t\r\n"), QLatin1Char(' '));
     }
 
-    // verify refuses more than Qt's reader does: a DOCTYPE after the root or after another,
-    // a character that XML does not allow, elements nested deeper than 1,024 levels, and a tree
-    // deeper than Qt's JSON reader reads (1,024 maps and lists).
+    // verify refuses more than Qt's reader: a DOCTYPE after the root or another, a character
+    // XML does not allow, elements nested past 1,024 levels, a tree past Qt's JSON reader's.
     constexpr int deepestElements = 1024;
     constexpr int deepestContainers = 1024;
 
@@ -250,7 +245,7 @@ Expectation expectedParse(const QString& xml)
                 open.back().children.append({ textKey(), reader.text().toString(), false });
             break;
         case QXmlStreamReader::EndElement: {
-            const OpenElement element = std::move(open.back());
+            OpenElement element = std::move(open.back());
             open.pop_back();
             const QVariant value = elementValue(element);
             if (open.empty())
