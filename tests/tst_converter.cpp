@@ -56,6 +56,8 @@ void ConverterTest::wellFormed_data()
     QTest::newRow("byte order mark") << QChar(0xFEFF) + QStringLiteral("<a/>") << "a";
     QTest::newRow("tab, line ends and the last BMP character")
         << QStringLiteral("<a\tk=\"\r\n\"><b>") + QChar(0xFFFD) + QStringLiteral("</b></a>") << "a";
+    QTest::newRow("0x reference in a comment, cdata and instruction is none")
+        << "<a><!-- &#x0x41; --><![CDATA[&#x0x41;]]><?p &#x0x41;?></a>" << "a";
     QTest::newRow("character beyond the BMP")
         << QStringLiteral("<a>") + QChar(0xDBFF) + QChar(0xDFFF) + QStringLiteral("</a>") << "a";
 }
@@ -107,6 +109,8 @@ void ConverterTest::malformed_data()
     QTest::newRow("NUL in an attribute name") << QStringLiteral("<a i") + QChar(0) + QStringLiteral("=\"1\"/>");
     QTest::newRow("control character in an attribute name") << "<a i\x01=\"1\"/>";
     QTest::newRow("U+FFFF in an attribute name") << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");
+    QTest::newRow("hexadecimal reference with a 0x prefix") << "<a>&#x0x41;</a>";
+    QTest::newRow("hexadecimal reference with a 0X prefix in an attribute") << "<a b=\"&#x0X41;\"/>";
     QTest::newRow("U+FFFE in text") << QStringLiteral("<a>") + QChar(0xFFFE) + QStringLiteral("</a>");
 }
 

@@ -68,11 +68,15 @@ void OracleTest::benchmarkDocuments_data()
     const QString directory = QStringLiteral(TAVREN_SOURCE_DIR "/../shared/bench-data");
     if (QDir(directory).exists())
         addFilesOf(directory, QStringLiteral("bench-data"));
+    else
+        QTest::newRow("bench-data absent") << QString();
 }
 
 void OracleTest::benchmarkDocuments()
 {
     QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP("no ../shared/bench-data beside the source directory");
     compareOnFile(path);
 }
 

@@ -61,7 +61,12 @@ namespace {
     }
 
     // verify refuses more than Qt's reader: a DOCTYPE after the root or another, a character
-    // XML does not allow, elements nested past 1,024 levels, a tree past Qt's JSON reader's.
+    // XML does not allow, elements nested past 1,024 levels, a tree past Qt's JSON reader's,
+    // and "&#x0x41;" in text or an attribute value, which Qt reads as a number with a prefix.
+    bool writesHexPrefix(QStringView markup)
+    {
+        return markup.contains(QLatin1String("&#x0x")) || markup.contains(QLatin1String("&#x0X"));
+    }
     constexpr int deepestElements = 1024;
     constexpr int deepestContainers = 1024;
 
@@ -198,7 +203,14 @@ Expectation expectedParse(const QString& xml)
     bool doctypeSeen = false;
     bool attributeTypesDeclared = false;
     while (!reader.atEnd()) {
+        const qint64 tokenStart = reader.characterOffset();
         const QXmlStreamReader::TokenType token = reader.readNext();
+        const bool referencesRead = token == QXmlStreamReader::StartElement
+            || (token == QXmlStreamReader::Characters && !reader.isCDATA());
+        if (referencesRead
+            && writesHexPrefix(
+                QStringView(xml).mid(tokenStart, reader.characterOffset() - tokenStart)))
+            return refused(QStringLiteral("a character reference with a 0x prefix"));
         if (token == QXmlStreamReader::Characters && !reader.isCDATA()) {
             run.add(reader.text(), reader.isWhitespace());
             continue;
