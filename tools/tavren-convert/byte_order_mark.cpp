@@ -21,7 +21,9 @@ QString declarationText(QByteArrayView markEncoding, QByteArrayView afterMark)
 {
     constexpr qsizetype chunk = 256;
     const QString opening = QStringLiteral("<?xml");
-    QStringDecoder decoder(markEncoding.toByteArray().constData(), QStringDecoder::Flag::Stateless);
+    // A second mark stays a character, so that it is no declaration.
+    QStringDecoder decoder(
+        markEncoding.toByteArray().constData(), QStringDecoder::Flag::ConvertInitialBom);
     QString text;
     for (qsizetype at = 0; at < afterMark.size(); at += chunk) {
         text += decoder(afterMark.sliced(at, qMin(chunk, afterMark.size() - at)));
