@@ -84,7 +84,9 @@ public:
      * - every character that XML does not allow, anywhere in the text, also where Qt's reader
      *   does not look (attribute names): a C0 control character other than tab, line feed and
      *   carriage return; a lone surrogate (half of a UTF-16 pair without its other half),
-     *   which Qt 6.4 lets pass; U+FFFE; U+FFFF.
+     *   which Qt 6.4 lets pass; U+FFFE; U+FFFF;
+     * - a hexadecimal character reference whose digits begin with `0x` (`&#x0x41;`) in text or
+     *   an attribute value, which Qt's reader takes for a character and XML does not allow.
      *
      * There is no depth limit here; see parse().
      *

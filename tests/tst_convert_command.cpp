@@ -191,9 +191,14 @@ void ConvertCommandTest::decoding_data()
         << cafeJson << QByteArray();
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << 0 << cafeJson << QByteArray();
-    QTest::newRow("byte order mark wins over the declaration")
-        << QByteArray("\xEF\xBB\xBF") + latin1Declaration + cafe.toUtf8() << 0 << cafeJson
-        << QByteArray();
+    QTest::newRow("UTF-8 byte order mark and a UTF-8 declaration, by either name")
+        << QByteArray("\xEF\xBB\xBF<?xml version='1.0' encoding='utf8'?>") + cafe.toUtf8() << 0
+        << cafeJson << QByteArray();
+    QTest::newRow("UTF-16 LE with a byte order mark and its own byte order declared")
+        << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>") + cafe,
+                QStringConverter::Utf16LE)
+        << 0 << cafeJson << QByteArray();
     QTest::newRow("no declaration is UTF-8") << cafe.toUtf8() << 0 << cafeJson << QByteArray();
     QTest::newRow("UTF-32 LE with a byte order mark")
         << QByteArray("\xFF\xFE\x00\x00", 4) + encoded(cafe, QStringConverter::Utf32LE) << 0
@@ -226,6 +231,32 @@ void ConvertCommandTest::decoding_data()
     QTest::newRow("unknown encoding name")
         << QByteArray("<?xml version=\"1.0\" encoding=\"x-klingon\"?><a/>") << 1 << QByteArray()
         << QByteArray("<stdin>: error: unknown encoding \"x-klingon\" in the XML declaration\n");
+    // XML makes a byte order mark that contradicts the declaration a fatal error.
+    QTest::newRow("UTF-8 byte order mark, Latin-1 declared")
+        << QByteArray("\xEF\xBB\xBF") + latin1Declaration + cafe.toUtf8() << 1 << QByteArray()
+        << QByteArray("<stdin>: error: the byte order mark says UTF-8 but the declaration says "
+                      "ISO-8859-1\n");
+    QTest::newRow("UTF-16 byte order mark, UTF-8 declared")
+        << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + cafe,
+                QStringConverter::Utf16LE)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: the byte order mark says UTF-16 but the declaration says "
+                      "utf-8\n");
+    QTest::newRow("UTF-16 byte order mark, single-byte encoding declared")
+        << QByteArray("\xFE\xFF")
+            + encoded(QStringLiteral("<?xml version='1.0' encoding='windows-1252'?><a/>"),
+                QStringConverter::Utf16BE)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: the byte order mark says UTF-16 but the declaration says "
+                      "windows-1252\n");
+    QTest::newRow("UTF-16 BE byte order mark, the other byte order declared")
+        << QByteArray("\xFE\xFF")
+            + encoded(QStringLiteral("<?xml version='1.0' encoding='UTF-16LE'?><a/>"),
+                QStringConverter::Utf16BE)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: the byte order mark says UTF-16BE but the declaration says "
+                      "UTF-16LE\n");
     QTest::newRow("UTF-16 declared in single bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 1 << QByteArray()
         << QByteArray(

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
+#include "oracle/token_tree.h"
 #include "tavren.h"
 
 #include <QtCore/QJsonDocument>
@@ -58,6 +59,8 @@ void ConverterTest::wellFormed_data()
     QTest::newRow("byte order mark") << QChar(0xFEFF) + QStringLiteral("<a/>") << "a";
     QTest::newRow("tab, line ends and the last BMP character")
         << QStringLiteral("<a\tk=\"\r\n\"><b>") + QChar(0xFFFD) + QStringLiteral("</b></a>") << "a";
+    QTest::newRow("0x reference in a comment, cdata and instruction is none")
+        << "<a><!-- &#x0x41; --><![CDATA[&#x0x41;]]><?p &#x0x41;?></a>" << "a";
     QTest::newRow("character beyond the BMP")
         << QStringLiteral("<a>") + QChar(0xDBFF) + QChar(0xDFFF) + QStringLiteral("</a>") << "a";
 }
@@ -71,6 +74,7 @@ void ConverterTest::wellFormed()
     const QVariant result = tavren.parse(xml);
     QCOMPARE(result.metaType(), QMetaType::fromType<QVariantMap>());
     QCOMPARE(result.toMap().keys(), QStringList { rootName });
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::malformed_data()
@@ -108,6 +112,8 @@ void ConverterTest::malformed_data()
     QTest::newRow("NUL in an attribute name") << QStringLiteral("<a i") + QChar(0) + QStringLiteral("=\"1\"/>");
     QTest::newRow("control character in an attribute name") << "<a i\x01=\"1\"/>";
     QTest::newRow("U+FFFF in an attribute name") << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");
+    QTest::newRow("hexadecimal reference with a 0x prefix") << "<a>&#x0x41;</a>";
+    QTest::newRow("hexadecimal reference with a 0X prefix in an attribute") << "<a b=\"&#x0X41;\"/>";
     QTest::newRow("U+FFFE in text") << QStringLiteral("<a>") + QChar(0xFFFE) + QStringLiteral("</a>");
 }
 
@@ -124,6 +130,7 @@ void ConverterTest::malformed()
     }
     QVERIFY(!result.isValid());
     QCOMPARE(result, QVariant());
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::doctypeReadAsQtReadsIt_data()
@@ -158,7 +165,9 @@ void ConverterTest::doctypeReadAsQtReadsIt()
     QFETCH(QVariant, expected);
     Tavren tavren;
     QVERIFY(tavren.verify(xml));
-    QCOMPARE(tavren.parse(xml), expected);
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result, expected);
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::assignmentChangesNothing()
@@ -205,7 +214,9 @@ void ConverterTest::depthLimit()
     QFETCH(QString, xml);
     QFETCH(QVariant, expected);
     Tavren tavren;
-    QCOMPARE(tavren.parse(xml), expected);
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result, expected);
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::deepestDocumentOnSmallStack()

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
+#include "oracle/token_tree.h"
 #include "tavren.h"
 
 #include <QtCore/QJsonDocument>
@@ -72,6 +73,8 @@ void MappingTest::valueTree_data()
         << "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?><a>x</a><!-- d --><?pi y?>\n"
         << tree(R"({"a":"x"})");
     QTest::newRow("doctype") << "<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>" << tree(R"({"a":"x"})");
+    QTest::newRow("attribute default stays out") << R"(<!DOCTYPE a [<!ATTLIST a k CDATA "d">]><a/>)"
+                                                 << tree(R"({"a":null})");
     QTest::newRow("declared entity stays as written")
         << R"(<!DOCTYPE a [<!ENTITY e "v">]><a>&e;</a>)" << tree(R"({"a":"&e;"})");
     QTest::newRow("references") << "<a b=\"&lt;&#65;\">&amp;&#x20AC;</a>"
@@ -85,6 +88,19 @@ void MappingTest::valueTree_data()
                                    << tree(R"({"p:a":{"@p:k":"1","@xmlns:p":"urn:x","p:b":null}})");
     QTest::newRow("quotes and backslashes") << R"(<a b='say "hi"'>C:\tmp/x</a>)"
                                             << tree(R"({"a":{"#text":"C:\\tmp/x","@b":"say \"hi\""}})");
+
+    // U+FEFF where a string begins is content; only before the document is it a byte order mark.
+    const QString mark(QChar(0xFEFF));
+    QTest::newRow("U+FEFF begins a text") << "<a>" + mark + "x</a>" << tree(R"({"a":"\uFEFFx"})");
+    QTest::newRow("U+FEFF alone is text, not whitespace") << "<a>" + mark + "</a>"
+                                                          << tree(R"({"a":"\uFEFF"})");
+    QTest::newRow("U+FEFF is an attribute value") << "<a b=\"" + mark + "\"/>"
+                                                  << tree(R"({"a":{"@b":"\uFEFF"}})");
+    QTest::newRow("U+FEFF begins a second piece of text") << "<a>x<!--c-->" + mark + "y</a>"
+                                                          << tree(R"({"a":{"#text":["x","\uFEFFy"]}})");
+    QTest::newRow("U+FEFF begins cdata") << "<a><![CDATA[" + mark + "]]></a>"
+                                         << tree(R"({"a":{"#text":"\uFEFF"}})");
+    QTest::newRow("byte order mark before the document") << mark + "<a>x</a>" << tree(R"({"a":"x"})");
 }
 
 void MappingTest::valueTree()
@@ -92,7 +108,9 @@ void MappingTest::valueTree()
     QFETCH(QString, xml);
     QFETCH(QVariant, expected);
     Tavren tavren;
-    QCOMPARE(tavren.parse(xml), expected);
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result, expected);
+    QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void MappingTest::emptyElementIsNull()

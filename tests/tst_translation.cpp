@@ -162,6 +162,13 @@ void TranslationTest::jsonText_data()
     QTest::newRow("cdata as written") << QByteArray("<a><![CDATA[<b>&amp;</b>]]></a>")
                                       << QByteArray(R"({"a":{"#text":"<b>&amp;</b>"}})");
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a>x</a>") << QByteArray(R"({"a":"x"})");
+    // Qt's JSON reader drops a raw U+FEFF that begins a string, so that one alone is escaped.
+    QTest::newRow("U+FEFF escaped where a text begins") << QByteArray("<a>\xEF\xBB\xBFx\\\xEF\xBB\xBF</a>")
+                                                         << QByteArray("{\"a\":\"\\uFEFFx\\\\\xEF\xBB\xBF\"}");
+    QTest::newRow("U+FEFF escaped where a value or name begins")
+        << QByteArray("<\xEF\xBB\xBFr \xEF\xBB\xBF=\"\xEF\xBB\xBF\"><\xEF\xBB\xBF\x01/>x<!--c-->\xEF\xBB\xBF</\xEF\xBB\xBFr>")
+        << QByteArray("{\"\\uFEFFr\":{\"@\xEF\xBB\xBF\":\"\\uFEFF\",\"\\uFEFF\\u0001\":null,"
+                      "\"#text\":[\"x\",\"\\uFEFF\"]}}");
     QTest::newRow("delete and high bytes unescaped") << QByteArray("<a>\x7F\xF0\x9F\x98\x80</a>")
                                                      << QByteArray("{\"a\":\"\x7F\xF0\x9F\x98\x80\"}");
 

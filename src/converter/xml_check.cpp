@@ -34,6 +34,24 @@ namespace {
         return false;
     }
 
+    // Qt reads the digits of a hexadecimal character reference as a number that may begin with
+    // "0x", so it takes "&#x0x41;" for "A". XML does not allow that, and the converting parser
+    // stops at the "x". `text` begins with the '&' of a possible reference.
+    bool startsWithPrefixedHexReference(QStringView text)
+    {
+        return text.size() >= 5 && text[1] == u'#' && text[2] == u'x' && text[3] == u'0'
+            && (text[4] == u'x' || text[4] == u'X');
+    }
+
+    bool holdsPrefixedHexReference(QStringView text)
+    {
+        for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at + 1)) {
+            if (startsWithPrefixedHexReference(text.sliced(at)))
+                return true;
+        }
+        return false;
+    }
+
 } // namespace
 
 XmlCheck checkXml(const QString& text, int depthLimit)
@@ -49,12 +67,28 @@ XmlCheck checkXml(const QString& text, int depthLimit)
     qsizetype doctypeEnd = 0;
     bool rootSeen = false;
     int depth = 0;
+    // Only a text that holds such a reference somewhere has its tokens looked at: one in a
+    // comment, CDATA section, instruction or the DOCTYPE is no reference the parser reads.
+    const bool mayHoldPrefixedReference = holdsPrefixedHexReference(text);
+    auto tokenHoldsPrefixedReference = [&](qsizetype tokenStart) {
+        return mayHoldPrefixedReference
+            && holdsPrefixedHexReference(QStringView(text).sliced(
+                tokenStart, qsizetype(reader.characterOffset()) - tokenStart));
+    };
     while (!reader.atEnd()) {
+        const qsizetype tokenStart
+            = mayHoldPrefixedReference ? qsizetype(reader.characterOffset()) : 0;
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             rootSeen = true;
             if (++depth > depthLimit)
                 return { XmlCheck::TooDeep, 0 };
+            if (tokenHoldsPrefixedReference(tokenStart))
+                return { XmlCheck::NotWellFormed, 0 };
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isCDATA() && tokenHoldsPrefixedReference(tokenStart))
+                return { XmlCheck::NotWellFormed, 0 };
             break;
         case QXmlStreamReader::EndElement:
             --depth;

@@ -28,8 +28,9 @@ struct XmlCheck {
 
 // Reads the whole text with QXmlStreamReader, and refuses what some Qt versions let through
 // although XML does not allow it: a document type declaration anywhere but before the root
-// element, a second one, and a character that is no XML character (a control character, a
-// lone surrogate, U+FFFE or U+FFFF).
+// element, a second one, a character that is no XML character (a control character, a
+// lone surrogate, U+FFFE or U+FFFF), and a hexadecimal character reference whose digits
+// begin with "0x" in text or an attribute value.
 XmlCheck checkXml(const QString& text, int depthLimit);
 
 } // namespace tavren

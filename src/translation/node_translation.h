@@ -4,10 +4,9 @@
 #ifndef TAVREN_NODE_TRANSLATION_H
 #define TAVREN_NODE_TRANSLATION_H
 
+#include "json_writer.h"
 #include "sibling_names.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
@@ -18,7 +17,6 @@ namespace tavren {
 
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // One value of a member: a child node, or an attribute whose value is taken as a string.
 struct ValueSource {

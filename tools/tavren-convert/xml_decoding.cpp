@@ -3,6 +3,8 @@
 
 #include "xml_decoding.h"
 
+#include "byte_order_mark.h"
+
 #include <QtCore/QStringDecoder>
 
 #include <string_view>
@@ -167,6 +169,12 @@ DecodedXml decodeXml(const QByteArray& bytes)
             fromSignature = true;
             break;
         }
+    }
+    if (markSize > 0) {
+        const QString contradiction
+            = byteOrderMarkContradiction(encoding, QByteArrayView(bytes).sliced(markSize));
+        if (!contradiction.isEmpty())
+            return { QString(), contradiction };
     }
 
     const std::string_view declaration = fromSignature ? std::string_view() : xmlDeclaration(all);
