@@ -94,7 +94,7 @@ qsizetype IncrementalDecoder::safeEnd(const QByteArray& bytes) const
     return size;
 }
 
-std::optional<QString> IncrementalDecoder::decode(qsizetype end)
+std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
 {
     const QByteArrayView piece = QByteArrayView(pending).first(end);
     auto invalid = [&](qsizetype at) {
@@ -123,12 +123,14 @@ std::optional<QString> IncrementalDecoder::decode(qsizetype end)
             return invalid(firstFlaggedSequence(piece.first(bad), encoding.constData()));
         end = bad;
     }
+    // UTF-8 bytes that decoded are their own UTF-8 form.
+    QByteArray utf8 = encoding == "UTF-8" ? pending.first(end) : text.toUtf8();
     pending.remove(0, end);
     pendingOffset += end;
-    return text;
+    return DecodedPiece { std::move(text), std::move(utf8) };
 }
 
-std::optional<QString> IncrementalDecoder::next()
+std::optional<DecodedPiece> IncrementalDecoder::next()
 {
     if (!started) {
         started = true;
@@ -152,8 +154,8 @@ std::optional<QString> IncrementalDecoder::next()
     for (;;) {
         const qsizetype end = safeEnd(pending);
         if (end > 0) {
-            std::optional<QString> text = decode(end);
-            if (!text || !text->isEmpty())
+            std::optional<DecodedPiece> text = decode(end);
+            if (!text || !text->text.isEmpty())
                 return text;
         }
         if (atEnd || !readChunk())

@@ -11,6 +11,12 @@
 
 #include <optional>
 
+// A piece of a document's text, and the same in UTF-8.
+struct DecodedPiece {
+    QString text;
+    QByteArray utf8;
+};
+
 // Reads a document from a file or standard input a chunk at a time and decodes it by the same
 // rules as decodeXml, so that no more than a chunk of its bytes is held at once.
 class IncrementalDecoder {
@@ -19,7 +25,7 @@ public:
     bool open(const QString& path);
 
     // The next piece of the text, never empty; nothing at the end or on failure.
-    std::optional<QString> next();
+    std::optional<DecodedPiece> next();
 
     // Set once next() has given nothing for a failure rather than the end.
     ExitStatus failureStatus() const { return status; }
@@ -33,7 +39,7 @@ private:
     bool fail(ExitStatus failed, const QString& why);
     bool readChunk();
     qsizetype safeEnd(const QByteArray& bytes) const;
-    std::optional<QString> decode(qsizetype end);
+    std::optional<DecodedPiece> decode(qsizetype end);
 
     QFile input;
     QString source;

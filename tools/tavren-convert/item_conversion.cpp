@@ -23,15 +23,20 @@ ItemResult failure(const ItemJob& job, const QString& message)
 
 ItemResult convertItem(const ItemJob& job)
 {
+    QString document;
+    document.reserve(job.head.size() + job.item.size + job.tail.size());
+    document += job.head;
+    job.item.appendTo(document);
+    document += job.tail;
     QVariant tree;
     try {
-        tree = Tavren().parse(job.document);
+        tree = Tavren().parse(document);
     } catch (const std::exception& error) {
         return failure(
             job, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
     }
     if (!tree.isValid())
-        return failure(job, describeRefusal(job.document).message);
+        return failure(job, describeRefusal(document).message);
 
     // Each ancestor holds one element, the next name down, beside its own attributes.
     QVariant value = std::move(tree);

@@ -4,6 +4,7 @@
 #define TAVREN_CONVERT_ITEM_CONVERSION_H
 
 #include "exit_status.h"
+#include "text_window.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -14,7 +15,9 @@
 // and the ancestors' end tags. So entities and namespace prefixes declared outside the item
 // resolve, and depth counts from the root, as in the whole document.
 struct ItemJob {
-    QString document;
+    QString head; // the DOCTYPE and the ancestors' start tags
+    TextSpan item;
+    QString tail; // the ancestors' end tags
     QStringList names; // the qualified names from the root down to the item
     QString position; // "FILE:LINE:COLUMN" of the item's start tag in the whole document
 };

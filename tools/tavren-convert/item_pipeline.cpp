@@ -6,18 +6,29 @@ namespace {
 
 // Items in flight per thread: enough to keep the threads busy while a large item takes long.
 constexpr qsizetype itemsPerThread = 64;
-// Characters of item text in flight (16 MiB as UTF-16), whatever the number of threads; one
-// item larger than that still goes, alone.
-constexpr qsizetype charactersInFlightLimit = 64 * 1024 * 1024;
+// Bytes of item text and lines in flight, whatever the number of threads; one item larger than
+// that still goes, alone. Converting an item takes many times its size besides, on each thread.
+constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
+// Items are handed over a few at a time, which spares the threads most of their waking.
+constexpr qsizetype batchItems = 16;
+constexpr qsizetype batchBytesLimit = 256 * 1024;
+
+qsizetype textBytes(const ItemJob& job)
+{
+    return 2 * (job.head.size() + job.item.size + job.tail.size());
+}
 
 } // namespace
 
-ItemPipeline::ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver)
+ItemPipeline::ItemPipeline(
+    int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle)
     : deliver(std::move(deliver))
+    , idle(std::move(idle))
 {
     if (threads > 1) {
         for (int i = 0; i < threads; ++i)
-            pool.emplace_back([this] { work(); });
+            workers.emplace_back([this] { convert(); });
+        writer = std::thread([this] { write(); });
     }
 }
 
@@ -28,85 +39,121 @@ ItemPipeline::~ItemPipeline()
         closing = true;
     }
     jobReady.notify_all();
-    for (std::thread& thread : pool)
+    resultReady.notify_all();
+    for (std::thread& thread : workers)
         thread.join();
+    if (writer.joinable())
+        writer.join();
 }
 
-void ItemPipeline::work()
+void ItemPipeline::convert()
 {
     std::unique_lock lock(mutex);
     for (;;) {
         jobReady.wait(lock, [&] { return closing || nextToTake < qsizetype(inFlight.size()); });
         if (closing)
             return;
+        // A deque's elements stay in place while others are added or removed at its ends.
         Slot& slot = inFlight[std::size_t(nextToTake++)];
-        slot.taken = true;
         lock.unlock();
-        // The deque's elements stay in place while others are added at its end.
         ItemResult result = convertItem(slot.job);
-        lock.lock();
         slot.job = ItemJob();
+        lock.lock();
+        bytesInFlight += result.line.size() - slot.bytes;
+        slot.bytes = result.line.size();
         slot.result = std::move(result);
-        resultReady.notify_all();
+        // The writer waits for the first result only.
+        if (&slot == &inFlight.front())
+            resultReady.notify_one();
+        if (submitterWaiting)
+            roomMade.notify_all();
     }
 }
 
-// Delivers the results at the head that are done; with `wait`, waits for the first one.
-bool ItemPipeline::deliverDone(bool wait)
+void ItemPipeline::write()
 {
     std::unique_lock lock(mutex);
-    if (wait)
-        resultReady.wait(lock, [&] { return inFlight.front().result.has_value(); });
-    while (delivering && !inFlight.empty() && inFlight.front().result) {
+    for (;;) {
+        auto ready = [&] { return closing || (!inFlight.empty() && inFlight.front().result); };
+        if (!ready()) {
+            lock.unlock();
+            const bool going = idle();
+            lock.lock();
+            if (!going) {
+                delivering = false;
+                roomMade.notify_all();
+                return;
+            }
+            resultReady.wait(lock, ready);
+        }
+        if (closing)
+            return;
         ItemResult result = std::move(*inFlight.front().result);
-        charactersInFlight -= inFlight.front().size;
+        const qsizetype bytes = inFlight.front().bytes;
+        lock.unlock();
+        const bool going = deliver(std::move(result));
+        lock.lock();
         inFlight.pop_front();
         --nextToTake;
-        lock.unlock();
-        delivering = deliver(std::move(result));
-        lock.lock();
+        bytesInFlight -= bytes;
+        if (submitterWaiting)
+            roomMade.notify_all();
+        if (!going) {
+            delivering = false;
+            return;
+        }
     }
-    return delivering;
 }
 
 bool ItemPipeline::submit(ItemJob&& job)
 {
-    if (!delivering)
-        return false;
-    if (pool.empty()) {
-        delivering = deliver(convertItem(job));
+    if (workers.empty()) {
+        delivering = delivering && deliver(convertItem(job));
         return delivering;
     }
-    if (!deliverDone(false))
+    const qsizetype bytes = textBytes(job);
+    batch.push_back({ std::move(job), bytes, std::nullopt });
+    batchBytes += bytes;
+    return (qsizetype(batch.size()) < batchItems && batchBytes < batchBytesLimit) || flush();
+}
+
+bool ItemPipeline::flush()
+{
+    if (batch.empty())
+        return delivering;
+    std::unique_lock lock(mutex);
+    const qsizetype itemsLimit = itemsPerThread * qsizetype(workers.size());
+    submitterWaiting = true;
+    roomMade.wait(lock, [&] {
+        return !delivering
+            || (qsizetype(inFlight.size()) < itemsLimit
+                && (inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit));
+    });
+    submitterWaiting = false;
+    if (!delivering)
         return false;
-    const qsizetype size = job.document.size();
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            const bool full = qsizetype(inFlight.size()) >= itemsPerThread * qsizetype(pool.size())
-                || (!inFlight.empty() && charactersInFlight + size > charactersInFlightLimit);
-            if (!full) {
-                inFlight.push_back({ std::move(job), size, false, std::nullopt });
-                charactersInFlight += size;
-                break;
-            }
-        }
-        if (!deliverDone(true))
-            return false;
-    }
-    jobReady.notify_one();
+    for (Slot& slot : batch)
+        inFlight.push_back(std::move(slot));
+    bytesInFlight += batchBytes;
+    lock.unlock();
+    if (batch.size() == 1)
+        jobReady.notify_one();
+    else
+        jobReady.notify_all();
+    batch.clear();
+    batchBytes = 0;
     return true;
 }
 
 bool ItemPipeline::finish()
 {
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            if (inFlight.empty() || !delivering)
-                return delivering;
-        }
-        if (!deliverDone(true))
-            return false;
-    }
+    if (workers.empty())
+        return delivering;
+    if (!flush())
+        return false;
+    std::unique_lock lock(mutex);
+    submitterWaiting = true;
+    roomMade.wait(lock, [&] { return !delivering || inFlight.empty(); });
+    submitterWaiting = false;
+    return delivering;
 }

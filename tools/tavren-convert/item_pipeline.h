@@ -13,46 +13,55 @@
 #include <thread>
 #include <vector>
 
-// Converts items on worker threads and hands each result to `deliver` on the thread that
-// submits them, in the order of submission. What is held is bounded: submit() waits, delivering,
-// while too many items or too much of their text are in flight, so that a slow reader of the
-// output holds back the reading of the input rather than letting results pile up. With one
-// thread, items are converted on the submitting thread.
+// Converts items on worker threads and hands each result to `deliver`, in the order of
+// submission, on a thread of its own, so that the submitting thread only reads. What is held is
+// bounded: submit() waits while too many items, or too many bytes of their text and lines, are
+// in flight, so that a slow reader of the output holds back the reading of the input rather
+// than letting results pile up. With one thread, items are converted and delivered on the
+// submitting thread.
 class ItemPipeline {
 public:
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
-    // return false from then on.
-    ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver);
+    // return false from then on. `idle` is called on the delivering thread of several before it
+    // waits for the next result, and may stop likewise.
+    ItemPipeline(
+        int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle);
     ~ItemPipeline();
     ItemPipeline(const ItemPipeline&) = delete;
     ItemPipeline& operator=(const ItemPipeline&) = delete;
 
     bool submit(ItemJob&& job);
-    // Delivers all that was submitted.
+    // Hands over the items submitted so far, which submit() gathers into batches.
+    bool flush();
+    // Waits until all that was submitted has been delivered, or delivery stopped.
     bool finish();
-    bool stopped() const { return !delivering; }
 
 private:
     struct Slot {
         ItemJob job;
-        qsizetype size;
-        bool taken = false;
+        qsizetype bytes; // the job's text, then the result's line
         std::optional<ItemResult> result;
     };
 
-    void work();
-    bool deliverDone(bool wait);
+    void convert();
+    void write();
 
-    std::function<bool(ItemResult&&)> deliver;
-    bool delivering = true;
+    const std::function<bool(ItemResult&&)> deliver;
+    const std::function<bool()> idle;
     std::mutex mutex;
     std::condition_variable jobReady;
     std::condition_variable resultReady;
+    std::condition_variable roomMade;
     std::deque<Slot> inFlight; // submitted and not delivered, in order
     qsizetype nextToTake = 0; // index into inFlight
-    qsizetype charactersInFlight = 0;
+    qsizetype bytesInFlight = 0;
+    bool delivering = true;
     bool closing = false;
-    std::vector<std::thread> pool;
+    bool submitterWaiting = false;
+    std::vector<Slot> batch; // submitted, not handed over yet
+    qsizetype batchBytes = 0;
+    std::vector<std::thread> workers;
+    std::thread writer;
 };
 
 #endif // TAVREN_CONVERT_ITEM_PIPELINE_H

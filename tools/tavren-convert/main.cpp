@@ -37,28 +37,6 @@ QString helpText(const QCommandLineParser& parser)
     return text;
 }
 
-// Lines gathered into large writes; a slow reader of the output still holds back the input,
-// since a full buffer is written before more is read.
-class LineOutput {
-public:
-    bool append(const QByteArray& line)
-    {
-        buffer += line;
-        return buffer.size() < flushSize || flush();
-    }
-    bool flush()
-    {
-        const bool written = buffer.isEmpty() || writeOutput(buffer, &error);
-        buffer.clear();
-        return written;
-    }
-    QString error;
-
-private:
-    static constexpr qsizetype flushSize = 64 * 1024;
-    QByteArray buffer;
-};
-
 void printWriteError(const QString& reason)
 {
     printError(
@@ -73,13 +51,8 @@ ExitStatus streamFiles(const QStringList& files, int itemDepth, int threads)
     ExitStatus worst = Converted;
     for (const QString& file : files) {
         const QString name = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
-        const StreamOutcome outcome = streamItems(
-            file, itemDepth, threads, [&](const QByteArray& line) { return output.append(line); },
-            [&](qint64 read, qint64 size) {
-                progress.showBytes(name, read, size);
-                // Lines done go out before the input is waited for.
-                output.flush();
-            });
+        const StreamOutcome outcome = streamItems(file, itemDepth, threads, output,
+            [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); });
         if (!output.flush() || !output.error.isEmpty()) {
             progress.clear();
             printWriteError(output.error);

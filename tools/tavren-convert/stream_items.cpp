@@ -4,6 +4,7 @@
 
 #include "incremental_decoding.h"
 #include "item_pipeline.h"
+#include "text_window.h"
 
 #include <QtCore/QXmlStreamReader>
 
@@ -11,42 +12,16 @@
 
 namespace {
 
-// The text that Qt's reader has read and that may still be needed: the current item, or
-// the token being read. Its first character lies at `start` in the whole document.
-struct Window {
-    QString text;
-    qint64 start = 0;
-
-    qint64 end() const { return start + text.size(); }
-    QStringView between(qint64 from, qint64 to) const
-    {
-        return QStringView(text).sliced(qsizetype(from - start), qsizetype(to - from));
-    }
-    // Where the last "<" before `to` lies, or -1. A start tag holds no other "<", since an
-    // attribute value cannot.
-    qint64 lastTagOpen(qint64 to) const
-    {
-        const qsizetype at = text.lastIndexOf(QLatin1Char('<'), qsizetype(to - start) - 1);
-        return at < 0 ? -1 : start + at;
-    }
-    void dropBefore(qint64 from)
-    {
-        // Dropped in large steps only, since the rest moves each time.
-        if (from - start > text.size() / 2) {
-            text.remove(0, qsizetype(from - start));
-            start = from;
-        }
-    }
-};
-
 class ItemReader {
 public:
     ItemReader(const QString& path, int itemDepth, ItemPipeline& pipeline,
+        const std::function<bool()>& beforeRead,
         const std::function<void(qint64, qint64)>& progress)
         : path(path)
         , source(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path)
         , itemDepth(itemDepth)
         , pipeline(pipeline)
+        , beforeRead(beforeRead)
         , progress(progress)
     {
     }
@@ -64,13 +39,15 @@ private:
     const QString source;
     const int itemDepth;
     ItemPipeline& pipeline;
+    const std::function<bool()>& beforeRead;
     const std::function<void(qint64, qint64)>& progress;
 
     IncrementalDecoder input;
     QXmlStreamReader reader;
-    Window window;
-    qint64 fedEnd = 0; // what the reader has been given
+    TextWindow window;
+    QByteArray held; // UTF-8 of the text that the reader has not been given yet
     bool inputDone = false;
+    bool writeFailed = false;
 
     QString doctype;
     QString ancestorTags; // the start tags of the item's ancestors, as written
@@ -93,24 +70,30 @@ private:
 bool ItemReader::feed()
 {
     if (!inputDone) {
-        std::optional<QString> piece = input.next();
+        if (!beforeRead()) {
+            writeFailed = true;
+            return false;
+        }
+        std::optional<DecodedPiece> piece = input.next();
         progress(input.bytesRead(), input.size());
-        if (piece)
-            window.text += *piece;
-        else
+        if (piece) {
+            window.append(piece->text);
+            held += piece->utf8;
+        } else {
             inputDone = true;
+        }
     }
-    qint64 cut = window.end();
+    qsizetype cut = held.size();
     if (!inputDone) {
-        const qint64 tagOpen = window.lastTagOpen(window.end());
-        if (tagOpen >= fedEnd)
+        const qsizetype tagOpen = held.lastIndexOf('<');
+        if (tagOpen >= 0)
             cut = tagOpen + 1;
         else if (depth == 0)
-            cut = fedEnd; // nothing that is safe to give yet
+            cut = 0; // nothing that is safe to give yet
     }
-    if (cut > fedEnd) {
-        reader.addData(window.between(fedEnd, cut).toString());
-        fedEnd = cut;
+    if (cut > 0) {
+        reader.addData(held.first(cut));
+        held.remove(0, cut);
         return true;
     }
     return inputDone;
@@ -129,7 +112,7 @@ QString ItemReader::positionOf(qint64 at) const
     qint64 line = lastLine;
     qint64 column = lastColumn - (lastEnd - at);
     if (at > lastEnd) {
-        const QStringView gap = window.between(lastEnd, at);
+        const QString gap = window.copy(lastEnd, at);
         const qsizetype lineEnds = gap.count(QLatin1Char('\n'));
         line += lineEnds;
         column = lineEnds == 0 ? lastColumn + gap.size()
@@ -144,12 +127,13 @@ bool ItemReader::startElement(qint64 end)
     ++depth;
     if (depth > itemDepth)
         return true;
-    const qint64 tagStart = window.lastTagOpen(end);
+    // A start tag holds no "<" but its first, since an attribute value cannot.
+    const qint64 tagStart = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, end);
     if (tagStart < 0 || tagStart < lastEnd - 1)
         return false;
     names.append(reader.qualifiedName().toString());
     if (depth < itemDepth) {
-        const QStringView tag = window.between(tagStart, end);
+        const QString tag = window.copy(tagStart, end);
         ancestorTags += tag;
         ancestorTagSizes.push_back(tag.size());
         return true;
@@ -171,13 +155,10 @@ bool ItemReader::endElement(qint64 end)
         return true;
     }
     ItemJob job;
-    const QStringView item = window.between(itemStart, end);
-    job.document.reserve(doctype.size() + ancestorTags.size() + item.size() + 64 * names.size());
-    job.document += doctype;
-    job.document += ancestorTags;
-    job.document += item;
+    job.head = doctype + ancestorTags;
+    job.item = window.share(itemStart, end);
     for (qsizetype i = names.size() - 2; i >= 0; --i)
-        job.document += QLatin1String("</") + names.at(i) + QLatin1Char('>');
+        job.tail += QLatin1String("</") + names.at(i) + QLatin1Char('>');
     job.names = names;
     job.position = std::move(itemPosition);
     names.removeLast();
@@ -189,9 +170,15 @@ StreamOutcome ItemReader::run()
 {
     if (!input.open(path))
         return { input.failureStatus(), input.failure() };
+    // The reader is given the text in UTF-8, which a string given first makes it keep to
+    // whatever the XML declaration names; its positions then count the text's UTF-16 units.
+    reader.addData(QString());
     for (;;) {
-        if (!feed())
+        if (!feed()) {
+            if (writeFailed)
+                return { CannotRun, QString() };
             continue;
+        }
         for (;;) {
             const QXmlStreamReader::TokenType token = reader.readNext();
             if (reader.hasError()) {
@@ -213,9 +200,8 @@ StreamOutcome ItemReader::run()
                     return failAt(reader.lineNumber(), reader.columnNumber(),
                         QStringLiteral(
                             "not well-formed: a document type declaration out of place"));
-                const qint64 after = qMax(window.start, lastEnd - 1);
-                const qsizetype from = window.between(after, end).indexOf(QLatin1String("<!"));
-                doctype = window.between(after + qMax<qsizetype>(from, 0), end).toString();
+                const QString text = window.copy(qMax<qint64>(0, lastEnd - 1), end);
+                doctype = text.mid(qMax<qsizetype>(0, text.indexOf(QLatin1String("<!"))));
                 break;
             }
             case QXmlStreamReader::StartElement:
@@ -244,25 +230,29 @@ StreamOutcome ItemReader::run()
             lastLine = reader.lineNumber();
             lastColumn = reader.columnNumber();
         }
-        window.dropBefore(qMax(window.start, itemStart >= 0 ? itemStart : lastEnd - 1));
+        window.dropBefore(itemStart >= 0 ? itemStart : lastEnd - 1);
     }
 }
 
 } // namespace
 
-StreamOutcome streamItems(const QString& path, int itemDepth, int threads,
-    const std::function<bool(const QByteArray& line)>& deliver,
+StreamOutcome streamItems(const QString& path, int itemDepth, int threads, LineOutput& output,
     const std::function<void(qint64 read, qint64 size)>& progress)
 {
     StreamOutcome itemFailure;
-    ItemPipeline pipeline(threads, [&](ItemResult&& result) {
-        if (result.status != Converted) {
-            itemFailure = { result.status, result.error };
-            return false;
-        }
-        return deliver(result.line);
-    });
-    const StreamOutcome outcome = ItemReader(path, itemDepth, pipeline, progress).run();
+    ItemPipeline pipeline(
+        threads,
+        [&](ItemResult&& result) {
+            if (result.status != Converted) {
+                itemFailure = { result.status, result.error };
+                return false;
+            }
+            return output.append(result.line);
+        },
+        [&] { return output.flush(); });
+    // On one thread the lines are delivered on this one, before each read.
+    const auto beforeRead = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
+    const StreamOutcome outcome = ItemReader(path, itemDepth, pipeline, beforeRead, progress).run();
     // An item before the point where reading stopped comes first, as in the document.
     const bool delivered = pipeline.finish();
     if (itemFailure.status != Converted)

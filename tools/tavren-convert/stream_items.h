@@ -4,6 +4,7 @@
 #define TAVREN_CONVERT_STREAM_ITEMS_H
 
 #include "item_conversion.h"
+#include "standard_output.h"
 
 #include <functional>
 
@@ -15,11 +16,11 @@ struct StreamOutcome {
 
 // Reads one document ("-" is standard input) incrementally with Qt's reader and converts each
 // element at `itemDepth` (the root is 1) on up to `threads` threads, handing each line to
-// `deliver` in document order; `deliver` returns false to stop (a write error). At the first
-// failure the lines before it have been delivered. `progress` gets the bytes read and the
-// input's size (-1 when unknown) after each chunk.
-StreamOutcome streamItems(const QString& path, int itemDepth, int threads,
-    const std::function<bool(const QByteArray& line)>& deliver,
+// `output` in document order. At the first
+// failure the lines before it are in `output`; a write error stops the run with CannotRun and no
+// line of its own. Lines done are written before the input is waited for. `progress` gets the
+// bytes read and the input's size (-1 when unknown) after each chunk.
+StreamOutcome streamItems(const QString& path, int itemDepth, int threads, LineOutput& output,
     const std::function<void(qint64 read, qint64 size)>& progress);
 
 #endif // TAVREN_CONVERT_STREAM_ITEMS_H
