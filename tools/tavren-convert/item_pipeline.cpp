@@ -2,20 +2,38 @@
 // SPDX-License-Identifier: MIT
 #include "item_pipeline.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
-// Items in flight per thread: enough to keep the threads busy while a large item takes long.
-constexpr qsizetype itemsPerThread = 64;
 // Bytes of item text and lines in flight, whatever the number of threads; one item larger than
-// that still goes, alone. Converting an item takes many times its size besides, on each thread.
+// that still goes, alone. Converting an item takes tens of times its text's size besides, so
+// this also bounds how many large items convert at once, while thousands of small ones keep
+// the threads busy meanwhile.
 constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
+// What an item holds besides its text.
+constexpr qsizetype bytesPerItem = 512;
 // Items are handed over a few at a time, which spares the threads most of their waking.
 constexpr qsizetype batchItems = 16;
 constexpr qsizetype batchBytesLimit = 256 * 1024;
 
+// Converting an item this large leaves tens of megabytes free in the thread's own heap.
+constexpr qsizetype largeItemBytes = 1536 * 1024;
+
+// glibc keeps a heap per thread and returns little of it by itself, so each thread that once
+// converted a large item would go on holding that item's peak.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 qsizetype textBytes(const ItemJob& job)
 {
-    return 2 * (job.head.size() + job.item.size + job.tail.size());
+    return bytesPerItem + 2 * (job.head.size() + job.item.size + job.tail.size());
 }
 
 } // namespace
@@ -53,18 +71,35 @@ void ItemPipeline::convert()
         jobReady.wait(lock, [&] { return closing || nextToTake < qsizetype(inFlight.size()); });
         if (closing)
             return;
+        // A share of what waits, so that the threads take turns at the lock seldom.
+        const qsizetype waiting = qsizetype(inFlight.size()) - nextToTake;
+        const qsizetype taken
+            = qBound<qsizetype>(1, waiting / qsizetype(workers.size()), batchItems);
+        const qsizetype first = nextToTake;
+        nextToTake += taken;
+        if (taken < waiting)
+            jobReady.notify_one();
         // A deque's elements stay in place while others are added or removed at its ends.
-        Slot& slot = inFlight[std::size_t(nextToTake++)];
+        std::vector<Slot*> mine;
+        for (qsizetype i = first; i < first + taken; ++i)
+            mine.push_back(&inFlight[std::size_t(i)]);
         lock.unlock();
-        ItemResult result = convertItem(slot.job);
-        slot.job = ItemJob();
+        std::vector<ItemResult> results;
+        for (Slot* slot : mine) {
+            results.push_back(convertItem(slot->job));
+            const bool large = slot->bytes >= largeItemBytes;
+            slot->job = ItemJob();
+            if (large)
+                releaseFreeMemory();
+        }
         lock.lock();
-        bytesInFlight += result.line.size() - slot.bytes;
-        slot.bytes = result.line.size();
-        slot.result = std::move(result);
-        // The writer waits for the first result only.
-        if (&slot == &inFlight.front())
-            resultReady.notify_one();
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const qsizetype bytes = bytesPerItem + results[i].line.size();
+            bytesInFlight += bytes - mine[i]->bytes;
+            mine[i]->bytes = bytes;
+            mine[i]->result = std::move(results[i]);
+        }
+        resultReady.notify_one();
         if (submitterWaiting)
             roomMade.notify_all();
     }
@@ -88,15 +123,24 @@ void ItemPipeline::write()
         }
         if (closing)
             return;
-        ItemResult result = std::move(*inFlight.front().result);
-        const qsizetype bytes = inFlight.front().bytes;
+        std::vector<ItemResult> results;
+        for (Slot& slot : inFlight) {
+            if (!slot.result)
+                break;
+            results.push_back(std::move(*slot.result));
+        }
         lock.unlock();
-        const bool going = deliver(std::move(result));
+        std::size_t delivered = 0;
+        bool going = true;
+        while (going && delivered < results.size())
+            going = deliver(std::move(results[delivered++]));
         lock.lock();
-        inFlight.pop_front();
-        --nextToTake;
-        bytesInFlight -= bytes;
-        if (submitterWaiting)
+        for (std::size_t i = 0; i < delivered; ++i) {
+            bytesInFlight -= inFlight.front().bytes;
+            inFlight.pop_front();
+            --nextToTake;
+        }
+        if (submitterWaiting || !going)
             roomMade.notify_all();
         if (!going) {
             delivering = false;
@@ -122,12 +166,9 @@ bool ItemPipeline::flush()
     if (batch.empty())
         return delivering;
     std::unique_lock lock(mutex);
-    const qsizetype itemsLimit = itemsPerThread * qsizetype(workers.size());
     submitterWaiting = true;
     roomMade.wait(lock, [&] {
-        return !delivering
-            || (qsizetype(inFlight.size()) < itemsLimit
-                && (inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit));
+        return !delivering || inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit;
     });
     submitterWaiting = false;
     if (!delivering)
