@@ -87,6 +87,7 @@ private slots:
     void itemsBeforeAnError();
     void itemDepthRuns_data();
     void itemDepthRuns();
+    void itemsWriteError();
 };
 
 void ConvertCommandTest::run_data()
@@ -442,7 +443,7 @@ void ConvertCommandTest::itemsMatchWholeTree_data()
     QString latin1Text = text;
     latin1Text.replace(
         QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"ISO-8859-1\""));
-    latin1Text.replace(QStringLiteral("&#x1F600;"), QStringLiteral("&#xE9;"));
+    latin1Text.replace(QStringLiteral("\U0001F600 \U0001D11E"), QStringLiteral("\u00e9"));
     latin1Text.replace(
         QStringLiteral("\u00fcn\u00efc\u00f6d\u00e9"), QStringLiteral("\u00e0 \u00ff"));
     QStringEncoder toLatin1(QStringConverter::Latin1);
@@ -571,6 +572,25 @@ void ConvertCommandTest::itemDepthRuns()
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.output, output);
     QCOMPARE(result.exitCode, exitCode);
+}
+
+// Lines are written on a thread of their own; its failure ends the run.
+void ConvertCommandTest::itemsWriteError()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString large = directory.filePath(QStringLiteral("large.xml"));
+    writeFile(large, "<r>" + QByteArray("<item>value</item>").repeated(100000) + "</r>");
+
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("\"$0\" --item-depth 2 \"$1\" > /dev/full; echo \"exit $?\" >&2"),
+            QStringLiteral(TAVREN_CONVERT), large });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(),
+        QByteArray("tavren-convert: cannot write output: No space left on device\nexit 2\n"));
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

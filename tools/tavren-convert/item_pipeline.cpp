@@ -9,9 +9,8 @@
 namespace {
 
 // Bytes of item text and lines in flight, whatever the number of threads; one item larger than
-// that still goes, alone. Converting an item takes tens of times its text's size besides, so
-// this also bounds how many large items convert at once, while thousands of small ones keep
-// the threads busy meanwhile.
+// that still goes, alone. Enough for thousands of small items to keep the threads busy while a
+// large one converts; converting takes tens of times an item's size besides, on each thread.
 constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
 // What an item holds besides its text.
 constexpr qsizetype bytesPerItem = 512;
@@ -19,8 +18,10 @@ constexpr qsizetype bytesPerItem = 512;
 constexpr qsizetype batchItems = 16;
 constexpr qsizetype batchBytesLimit = 256 * 1024;
 
-// Converting an item this large leaves tens of megabytes free in the thread's own heap.
+// Converting an item this large takes tens of megabytes, and leaves them free in the thread's
+// own heap. So few convert at once, and the peak does not depend on how they happen to meet.
 constexpr qsizetype largeItemBytes = 1536 * 1024;
+constexpr int largeItemsAtOnce = 3;
 
 // glibc keeps a heap per thread and returns little of it by itself, so each thread that once
 // converted a large item would go on holding that item's peak.
@@ -86,11 +87,20 @@ void ItemPipeline::convert()
         lock.unlock();
         std::vector<ItemResult> results;
         for (Slot* slot : mine) {
-            results.push_back(convertItem(slot->job));
             const bool large = slot->bytes >= largeItemBytes;
+            if (large) {
+                std::unique_lock largeLock(mutex);
+                largeRoom.wait(largeLock, [&] { return largeConverting < largeItemsAtOnce; });
+                ++largeConverting;
+            }
+            results.push_back(convertItem(slot->job));
             slot->job = ItemJob();
-            if (large)
+            if (large) {
                 releaseFreeMemory();
+                std::lock_guard largeLock(mutex);
+                --largeConverting;
+                largeRoom.notify_one();
+            }
         }
         lock.lock();
         for (std::size_t i = 0; i < mine.size(); ++i) {

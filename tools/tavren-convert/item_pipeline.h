@@ -58,6 +58,8 @@ private:
     bool delivering = true;
     bool closing = false;
     bool submitterWaiting = false;
+    std::condition_variable largeRoom;
+    int largeConverting = 0;
     std::vector<Slot> batch; // submitted, not handed over yet
     qsizetype batchBytes = 0;
     std::vector<std::thread> workers;

@@ -115,13 +115,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
     const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
-        QStringLiteral("Convert up to N files at once (default: the number of cores)."),
+        QStringLiteral("Convert up to N files (with --item-depth, items) at once (default: the "
+                       "number of cores)."),
         QStringLiteral("N"));
     parser.addOption(jobsOption);
     const QCommandLineOption itemDepthOption(QStringLiteral("item-depth"),
-        QStringLiteral("Stream each element at depth N (the root is 1) as one compact line "
-                       "(JSON Lines), reading the document in bounded memory; -j converts "
-                       "items at once."),
+        QStringLiteral("Print each element at depth N (the root is 1) as one compact line, "
+                       "reading the document in bounded memory; several files' items follow "
+                       "one another."),
         QStringLiteral("N"));
     parser.addOption(itemDepthOption);
     parser.addPositionalArgument(QStringLiteral("file"),
