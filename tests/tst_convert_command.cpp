@@ -264,9 +264,10 @@ void ConvertCommandTest::writeErrors_data()
     QTest::newRow("full device") << QStringLiteral(
         "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
                                  << noSpace + "exit 2\n";
-    QTest::newRow("closed pipe, signal ignored") << QStringLiteral(
-        "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
-                                                 << brokenPipe + "exit 2\n";
+    QTest::newRow("closed pipe, signal ignored")
+        << QStringLiteral(
+               "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
+        << brokenPipe + "exit 2\n";
     QTest::newRow("closed pipe, signal at its default: ends like any filter")
         << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
         << QByteArray("exit ") + QByteArray::number(128 + SIGPIPE) + "\n";
