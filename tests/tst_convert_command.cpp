@@ -547,6 +547,12 @@ void ConvertCommandTest::itemDepthRuns_data()
                                             << 0 << QByteArray("{\"c\":null}\n") << QByteArray();
     QTest::newRow("deeper than the document: no lines")
         << QStringList { "--item-depth", "9" } << document << 0 << QByteArray() << QByteArray();
+    QTest::newRow("an element from an entity's text at item depth, which the tree does not hold")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<!DOCTYPE r [<!ENTITY e \"<x>1</x>\">]><r><a>1</a>&e;</r>") << 1
+        << QByteArray("{\"a\":\"1\"}\n")
+        << QByteArray("<stdin>:1:51: error: cannot stream: an element that no start tag of the "
+                      "document's own text begins\n");
     QTest::newRow("item depth 0")
         << QStringList { "--item-depth", "0" } << document << 2 << QByteArray()
         << "tavren-convert: --item-depth needs a number from 1 to 1024, not '0'.\n" + usage;

@@ -47,7 +47,7 @@ private:
     TextWindow window;
     QByteArray held; // UTF-8 of the text that the reader has not been given yet
     bool inputDone = false;
-    bool writeFailed = false;
+    bool deliveryStopped = false;
 
     QString doctype;
     QString ancestorTags; // the start tags of the item's ancestors, as written
@@ -71,7 +71,7 @@ bool ItemReader::feed()
 {
     if (!inputDone) {
         if (!beforeRead()) {
-            writeFailed = true;
+            deliveryStopped = true;
             return false;
         }
         std::optional<DecodedPiece> piece = input.next();
@@ -170,12 +170,12 @@ StreamOutcome ItemReader::run()
 {
     if (!input.open(path))
         return { input.failureStatus(), input.failure() };
-    // The reader is given the text in UTF-8, which a string given first makes it keep to
-    // whatever the XML declaration names; its positions then count the text's UTF-16 units.
+    // The reader is given the text in UTF-8: a string given first makes it read UTF-8 whatever
+    // the XML declaration names, and its positions then count the text's UTF-16 units.
     reader.addData(QString());
     for (;;) {
         if (!feed()) {
-            if (writeFailed)
+            if (deliveryStopped)
                 return { CannotRun, QString() };
             continue;
         }
