@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
@@ -81,6 +84,13 @@ private slots:
     void severalFiles();
     void parallelRunMatchesOneThread();
     void help();
+    void itemsMatchWholeTree_data();
+    void itemsMatchWholeTree();
+    void itemsBeforeAnError_data();
+    void itemsBeforeAnError();
+    void itemDepthRuns_data();
+    void itemDepthRuns();
+    void itemsWriteError();
 };
 
 void ConvertCommandTest::run_data()
@@ -331,6 +341,13 @@ void ConvertCommandTest::severalFiles_data()
                              R"({"@id":"2","note":{"#text":"<first> edition"},"title":"Emma"}],)"
                              R"("empty":null}})"
                              "\n";
+    const QByteArray shelfItems = R"({"book":{"#text":"Dune","@id":"1"}})"
+                                  "\n"
+                                  R"({"book":{"@id":"2","note":{"#text":"<first> edition"},)"
+                                  R"("title":"Emma"}})"
+                                  "\n"
+                                  R"({"empty":null})"
+                                  "\n";
     const QByteArray notWellFormed
         = "duplicate-attribute.xml:2:18: error: Attribute 'x' redefined.\n";
     const QByteArray missing
@@ -338,12 +355,16 @@ void ConvertCommandTest::severalFiles_data()
 
     QTest::newRow("two files: JSON Lines")
         << QStringList { "shelf.xml", "shelf.xml" } << 0 << shelf + shelf << QByteArray();
-    QTest::newRow("one not well-formed among them: the others go on, exit 1")
-        << QStringList { "shelf.xml", "duplicate-attribute.xml", "shelf.xml" } << 1 << shelf + shelf
-        << notWellFormed;
+    QTest::newRow("one not well-formed among them: its line is null, the others go on, exit 1")
+        << QStringList { "shelf.xml", "duplicate-attribute.xml", "shelf.xml" } << 1
+        << shelf + "null\n" + shelf << notWellFormed;
     QTest::newRow("an unreadable file is worse: exit 2")
         << QStringList { "-j", "3", "no-such.xml", "shelf.xml", "duplicate-attribute.xml" } << 2
-        << shelf << missing + notWellFormed;
+        << "null\n" + shelf + "null\n"
+        << missing + notWellFormed;
+    QTest::newRow("items: each file's after the file before's, a failed file's up to its error")
+        << QStringList { "--item-depth", "2", "shelf.xml", "duplicate-attribute.xml", "shelf.xml" }
+        << 1 << shelfItems + shelfItems << notWellFormed;
 }
 
 void ConvertCommandTest::severalFiles()
@@ -382,7 +403,9 @@ void ConvertCommandTest::parallelRunMatchesOneThread()
     const Result eightThreads
         = runCommand(QStringList { "-j", "8" } + files, QByteArray(), directory.path());
     QCOMPARE(oneThread.exitCode, 1);
-    QCOMPARE(oneThread.output.count('\n'), 200 - 6 - 4);
+    // A failed file's line is null.
+    QCOMPARE(oneThread.output.count('\n'), 200);
+    QCOMPARE(oneThread.output.count("null\n"), 6 + 4);
     QVERIFY(oneThread.errors.contains("doc5.xml:1:"));
     QVERIFY(oneThread.errors.contains("doc7.xml: error: not valid UTF-8"));
     QCOMPARE(eightThreads.exitCode, oneThread.exitCode);
@@ -402,6 +425,213 @@ void ConvertCommandTest::help()
     QVERIFY(help.contains("--compact"));
     QVERIFY(help.contains("[file...]"));
     QVERIFY(help.contains("--jobs"));
+    QVERIFY(help.contains("--item-depth <N>"));
+}
+
+namespace {
+
+// The root's elements as the whole document's tree holds them: a name met once maps to its
+// value, a repeated one to the list of its values.
+QJsonObject rootElements(const QByteArray& wholeJson)
+{
+    QJsonObject root = QJsonDocument::fromJson(wholeJson).object().begin()->toObject();
+    for (const QString& key : root.keys()) {
+        if (key.startsWith(QLatin1Char('@')) || key == QLatin1String("#text"))
+            root.remove(key);
+    }
+    return root;
+}
+
+// The same, gathered from item lines.
+QJsonObject gatheredItems(const QByteArray& lines)
+{
+    QJsonObject gathered;
+    QHash<QString, QJsonArray> values;
+    for (const QByteArray& line : lines.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject item = QJsonDocument::fromJson(line).object();
+        if (item.size() != 1)
+            return {};
+        values[item.begin().key()].append(item.begin().value());
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        gathered.insert(it.key(), it->size() == 1 ? it->first() : QJsonValue(*it));
+    return gathered;
+}
+
+} // namespace
+
+// The items of a document large enough to cross many reads, in each encoding and on one thread
+// and several, against the whole document's tree.
+void ConvertCommandTest::itemsMatchWholeTree_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("jobs");
+
+    QString text = QString::fromUtf8(fixture("items.xml"));
+    const qsizetype contentStart = text.indexOf(QLatin1String("region=\"north\">")) + 15;
+    const qsizetype contentEnd = text.lastIndexOf(QLatin1String("</catalog>"));
+    text.insert(contentEnd, text.mid(contentStart, contentEnd - contentStart).repeated(3000));
+
+    const QByteArray utf8 = text.toUtf8();
+    QString latin1Text = text;
+    latin1Text.replace(
+        QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"ISO-8859-1\""));
+    latin1Text.replace(QStringLiteral("\U0001F600 \U0001D11E"), QStringLiteral("\u00e9"));
+    latin1Text.replace(
+        QStringLiteral("\u00fcn\u00efc\u00f6d\u00e9"), QStringLiteral("\u00e0 \u00ff"));
+    QStringEncoder toLatin1(QStringConverter::Latin1);
+    const QByteArray latin1 = toLatin1(latin1Text);
+    QString utf16Text = text;
+    utf16Text.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
+    const QByteArray utf16 = QByteArray("\xFF\xFE") + encoded(utf16Text, QStringConverter::Utf16LE);
+
+    QTest::newRow("UTF-8, one thread") << utf8 << QStringLiteral("1");
+    QTest::newRow("UTF-8, several threads") << utf8 << QStringLiteral("4");
+    QTest::newRow("UTF-16 with a mark, several threads") << utf16 << QStringLiteral("4");
+    QTest::newRow("ISO-8859-1 declared, several threads") << latin1 << QStringLiteral("4");
+}
+
+void ConvertCommandTest::itemsMatchWholeTree()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, jobs);
+
+    const Result whole = runCommand({ QStringLiteral("--compact") }, document);
+    QCOMPARE(whole.exitCode, 0);
+    const Result items = runCommand(
+        { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"), jobs },
+        document);
+    QCOMPARE(items.errors, QByteArray());
+    QCOMPARE(items.exitCode, 0);
+    QCOMPARE(items.output.count('\n'), 6 * 3001);
+    const QJsonObject expected = rootElements(whole.output);
+    QCOMPARE(expected.size(), 4);
+    QVERIFY(gatheredItems(items.output) == expected);
+    // What the root itself holds shows in no item.
+    QVERIFY(!items.output.contains("urn:parts"));
+    QVERIFY(!items.output.contains("urn:quality"));
+    QVERIFY(!items.output.contains("north"));
+    QVERIFY(!items.output.contains("the root's own text"));
+
+    const Result rootItem
+        = runCommand({ QStringLiteral("--item-depth"), QStringLiteral("1") }, document);
+    QCOMPARE(rootItem.output, whole.output);
+}
+
+// On one thread and on several: the lines before the first error, then its line with the
+// position in the whole document, and exit 1.
+void ConvertCommandTest::itemsBeforeAnError_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray items = QByteArray("  <a>1</a>\n").repeated(50000);
+    const QByteArray lines = QByteArray("{\"a\":\"1\"}\n").repeated(50000);
+
+    QTest::newRow("malformed markup after many reads")
+        << "<r>\n" + items + "  <b x=\"1\" x=\"2\"/>\n</r>\n"
+        << lines << QByteArray("<stdin>:50002:18: error: Attribute 'x' redefined.\n");
+    QTest::newRow("cut short after the last item") << "<r>\n"
+            + items << lines << QByteArray("<stdin>:50002:0: error: Premature end of document.\n");
+    QTest::newRow("content after the root element")
+        << "<r>\n" + items + "</r>\n<!-- c -->\n" + QByteArray(300000, ' ') + "x" << lines
+        << QByteArray("<stdin>:50004:300001: error: Extra content at end of document.\n");
+    QTest::newRow("an item that cannot convert, at its start tag")
+        << "<r>\n" + items + "  " + QByteArray("<b>").repeated(1100)
+            + QByteArray("</b>").repeated(1100) + "\n</r>"
+        << lines
+        << QByteArray("<stdin>:50002:2: error: cannot convert: nested deeper than a value tree "
+                      "can hold\n");
+    QTest::newRow("bytes that do not decode") << "<r>\n" + items + "  <b>\xFF</b>\n</r>" << lines
+                                              << "<stdin>: error: not valid UTF-8 at byte offset "
+            + QByteArray::number(4 + items.size() + 5) + "\n";
+}
+
+void ConvertCommandTest::itemsBeforeAnError()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    for (const char* jobs : { "1", "4" }) {
+        const Result result = runCommand({ "--item-depth", "2", "-j", jobs }, input);
+        QCOMPARE(result.errors, errors);
+        QVERIFY(result.output == output);
+        QCOMPARE(result.exitCode, 1);
+    }
+}
+
+void ConvertCommandTest::itemDepthRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray document = "<r k=\"v\"><a>1</a><b><c/></b><a>2</a></r>";
+    const QByteArray usage = "Try 'tavren-convert --help' for more information.\n";
+    QTest::newRow("standard input")
+        << QStringList { "--item-depth", "2" } << document << 0
+        << QByteArray("{\"a\":\"1\"}\n{\"b\":{\"c\":null}}\n{\"a\":\"2\"}\n") << QByteArray();
+    QTest::newRow("dash is standard input") << QStringList { "--item-depth", "3", "-" } << document
+                                            << 0 << QByteArray("{\"c\":null}\n") << QByteArray();
+    QTest::newRow("deeper than the document: no lines")
+        << QStringList { "--item-depth", "9" } << document << 0 << QByteArray() << QByteArray();
+    QTest::newRow("an element from an entity's text at item depth, which the tree does not hold")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<!DOCTYPE r [<!ENTITY e \"<x>1</x>\">]><r><a>1</a>&e;</r>") << 1
+        << QByteArray("{\"a\":\"1\"}\n")
+        << QByteArray("<stdin>:1:51: error: cannot stream: an element that no start tag of the "
+                      "document's own text begins\n");
+    QTest::newRow("item depth 0")
+        << QStringList { "--item-depth", "0" } << document << 2 << QByteArray()
+        << "tavren-convert: --item-depth needs a number from 1 to 1024, not '0'.\n" + usage;
+    QTest::newRow("item depth past the depth limit")
+        << QStringList { "--item-depth", "1025" } << document << 2 << QByteArray()
+        << "tavren-convert: --item-depth needs a number from 1 to 1024, not '1025'.\n" + usage;
+    QTest::newRow("item depth not a number")
+        << QStringList { "--item-depth", "two" } << document << 2 << QByteArray()
+        << "tavren-convert: --item-depth needs a number from 1 to 1024, not 'two'.\n" + usage;
+    QTest::newRow("missing file")
+        << QStringList { "--item-depth", "2", "no-such.xml" } << QByteArray() << 2 << QByteArray()
+        << QByteArray("tavren-convert: cannot read no-such.xml: No such file or directory\n");
+}
+
+void ConvertCommandTest::itemDepthRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    const Result result = runCommand(arguments, input);
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.exitCode, exitCode);
+}
+
+// Lines are written on a thread of their own; its failure ends the run.
+void ConvertCommandTest::itemsWriteError()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString large = directory.filePath(QStringLiteral("large.xml"));
+    writeFile(large, "<r>" + QByteArray("<item>value</item>").repeated(100000) + "</r>");
+
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("\"$0\" --item-depth 2 \"$1\" > /dev/full; echo \"exit $?\" >&2"),
+            QStringLiteral(TAVREN_CONVERT), large });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(),
+        QByteArray("tavren-convert: cannot write output: No space left on device\nexit 2\n"));
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

@@ -3,12 +3,12 @@
 
 #include "convert_file.h"
 
+#include "refusal.h"
 #include "xml_decoding.h"
 
 #include <tavren.h>
 
 #include <QtCore/QFile>
-#include <QtCore/QXmlStreamReader>
 
 #include <exception>
 
@@ -17,30 +17,6 @@ namespace {
 Conversion failure(ExitStatus status, const QString& error)
 {
     return { status, QByteArray(), error };
-}
-
-// parse keeps no reason for a refusal, so a refused text is read once more to say why and where:
-// Qt's message and position when Qt's reader refuses it, else what verify refuses beyond that,
-// else the one limit that a well-formed document can pass.
-QString describeRefusal(const QString& text, const QString& source)
-{
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError()) {
-        return QStringLiteral("%1:%2:%3: error: %4")
-            .arg(source, QString::number(reader.lineNumber()),
-                QString::number(reader.columnNumber()), reader.errorString());
-    }
-    if (!Tavren().verify(text)) {
-        // Older Qt versions' readers let these pass.
-        return QStringLiteral("%1: error: not well-formed: a document type declaration out of "
-                              "place, or a character that XML does not allow")
-            .arg(source);
-    }
-    // Elements nest too deep, or lists add levels past what Qt's JSON reader takes.
-    return QStringLiteral("%1: error: cannot convert: nested deeper than a value tree can hold")
-        .arg(source);
 }
 
 } // namespace
@@ -74,8 +50,14 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
             QStringLiteral("%1: error: cannot convert: %2")
                 .arg(source, QString::fromUtf8(error.what())));
     }
-    if (!tree.isValid())
-        return failure(NotConverted, describeRefusal(decoded.text, source));
+    if (!tree.isValid()) {
+        const Refusal refusal = describeRefusal(decoded.text);
+        return failure(NotConverted,
+            refusal.positioned ? QStringLiteral("%1:%2:%3: error: %4")
+                                     .arg(source, QString::number(refusal.line),
+                                         QString::number(refusal.column), refusal.message)
+                               : QStringLiteral("%1: error: %2").arg(source, refusal.message));
+    }
 
     QByteArray json = QJsonDocument::fromVariant(tree).toJson(format);
     if (!json.endsWith('\n'))

@@ -6,6 +6,9 @@
 #include "exit_status.h"
 #include "progress.h"
 #include "standard_output.h"
+#include "stream_items.h"
+
+#include "../../src/converter/xml_check.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -37,6 +40,35 @@ QString helpText(const QCommandLineParser& parser)
     return text;
 }
 
+void printWriteError(const QString& reason)
+{
+    printError(
+        QStringLiteral("%1: cannot write output: %2").arg(QLatin1String(commandName), reason));
+}
+
+// Each file's items, one line each, after those of the file before.
+ExitStatus streamFiles(const QStringList& files, int itemDepth, int threads)
+{
+    Progress progress(files.size());
+    LineOutput output;
+    ExitStatus worst = Converted;
+    for (const QString& file : files) {
+        const QString name = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
+        const StreamOutcome outcome = streamItems(file, itemDepth, threads, output,
+            [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); });
+        if (!output.flush() || !output.error.isEmpty()) {
+            progress.clear();
+            printWriteError(output.error);
+            return CannotRun;
+        }
+        worst = qMax(worst, outcome.status);
+        if (!outcome.error.isEmpty())
+            progress.printLine(outcome.error);
+    }
+    progress.clear();
+    return worst;
+}
+
 ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int threads)
 {
     const bool several = files.size() > 1;
@@ -51,6 +83,9 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
         worst = qMax(worst, conversion.status);
         if (!conversion.error.isEmpty())
             progress.printLine(conversion.error);
+        // Line N stays file N's.
+        if (several && conversion.json.isEmpty())
+            conversion.json = "null\n";
         if (writeOutput(conversion.json, &writeError))
             return true;
         worst = CannotRun;
@@ -59,8 +94,7 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
     convertInOrder(files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
     progress.clear();
     if (!writeError.isEmpty())
-        printError(QStringLiteral("%1: cannot write output: %2")
-                       .arg(QLatin1String(commandName), writeError));
+        printWriteError(writeError);
     return worst;
 }
 
@@ -75,7 +109,8 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Converts XML documents into Tavren's value tree and prints it as JSON.\n"
-        "Several documents give one compact line each (JSON Lines), in the order given."));
+        "Several documents give one compact line each (JSON Lines), in the order given; a\n"
+        "document that fails gives the line null."));
     // Qt's own help option also offers --help-all, for options that this command does not have.
     const QCommandLineOption helpOption({ QStringLiteral("h"), QStringLiteral("help") },
         QStringLiteral("Displays help on commandline options."));
@@ -83,9 +118,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
     const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
-        QStringLiteral("Convert up to N files at once (default: the number of cores)."),
+        QStringLiteral("Convert up to N files (with --item-depth, items) at once (default: the "
+                       "number of cores)."),
         QStringLiteral("N"));
     parser.addOption(jobsOption);
+    const QCommandLineOption itemDepthOption(QStringLiteral("item-depth"),
+        QStringLiteral("Print each element at depth N (the root is 1) as one compact line, "
+                       "reading the document in bounded memory; several files' items follow "
+                       "one another."),
+        QStringLiteral("N"));
+    parser.addOption(itemDepthOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("XML documents; standard input when none is given, or for \"-\"."),
         QStringLiteral("[file...]"));
@@ -111,5 +153,15 @@ int main(int argc, char* argv[])
     QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         files.append(QStringLiteral("-"));
+    if (parser.isSet(itemDepthOption)) {
+        bool isNumber = false;
+        const int itemDepth = parser.value(itemDepthOption).toInt(&isNumber);
+        // Elements deeper than the depth limit cannot convert.
+        if (!isNumber || itemDepth < 1 || itemDepth > tavren::maxConvertibleDepth)
+            return usageError(QStringLiteral("--item-depth needs a number from 1 to %1, not '%2'.")
+                                  .arg(tavren::maxConvertibleDepth)
+                                  .arg(parser.value(itemDepthOption)));
+        return streamFiles(files, itemDepth, threads);
+    }
     return run(parser, files, int(qMin<qsizetype>(threads, files.size())));
 }

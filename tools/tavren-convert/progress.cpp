@@ -15,21 +15,42 @@ constexpr qint64 redrawMilliseconds = 100;
 
 Progress::Progress(qsizetype total)
     : total(total)
-    , enabled(total > 1 && ::isatty(STDERR_FILENO))
+    , enabled(::isatty(STDERR_FILENO))
 {
     clock.start();
 }
 
-void Progress::show(qsizetype done)
+bool Progress::due()
 {
     const qint64 now = clock.elapsed();
     if (!enabled || now < quietMilliseconds || (shown && now - lastDrawn < redrawMilliseconds))
-        return;
-    std::fprintf(
-        stderr, "\r\033[Ktavren-convert: %lld/%lld files", qlonglong(done), qlonglong(total));
+        return false;
+    lastDrawn = now;
+    return true;
+}
+
+void Progress::draw(const QByteArray& text)
+{
+    std::fputs("\r\033[Ktavren-convert: ", stderr);
+    std::fputs(text.constData(), stderr);
     std::fflush(stderr);
     shown = true;
-    lastDrawn = now;
+}
+
+void Progress::show(qsizetype done)
+{
+    if (total > 1 && due())
+        draw(QByteArray::number(done) + '/' + QByteArray::number(total) + " files");
+}
+
+void Progress::showBytes(const QString& file, qint64 read, qint64 size)
+{
+    if (size <= 0 || !due())
+        return;
+    constexpr double megabyte = 1e6;
+    draw(file.toLocal8Bit() + ": " + QByteArray::number(double(read) / megabyte, 'f', 1) + '/'
+        + QByteArray::number(double(size) / megabyte, 'f', 1) + " MB ("
+        + QByteArray::number(100 * read / size) + "%)");
 }
 
 void Progress::printLine(const QString& line)

@@ -7,19 +7,26 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
 
-// "done/total files" on standard error, redrawn in place. Shown only when standard error is
-// a terminal, and only once the run has taken long enough for a wait to be noticed.
+// "done/total files", or the share of a file's bytes read, on standard error, redrawn in place.
+// Shown only when standard error is a terminal, and only once the run has taken long enough for
+// a wait to be noticed.
 class Progress {
 public:
     explicit Progress(qsizetype total);
 
+    // Files done, shown when there are several.
     void show(qsizetype done);
+    // Bytes of `file` read, shown when its size is known.
+    void showBytes(const QString& file, qint64 read, qint64 size);
     // Prints one line of the run's own on standard error, above the progress.
     void printLine(const QString& line);
     // Removes the progress line, if one is shown.
     void clear();
 
 private:
+    bool due();
+    void draw(const QByteArray& text);
+
     qsizetype total;
     bool enabled;
     bool shown = false;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr qsizetype lineOutputFlushSize = 64 * 1024;
+
 bool fail(QString* reason)
 {
     *reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -31,4 +33,21 @@ bool writeOutput(QByteArrayView bytes, QString* reason)
         left -= written;
     }
     return true;
+}
+
+bool LineOutput::append(QByteArrayView line)
+{
+    if (!error.isEmpty())
+        return false;
+    buffer += line;
+    return buffer.size() < lineOutputFlushSize || flush();
+}
+
+bool LineOutput::flush()
+{
+    if (!error.isEmpty())
+        return false;
+    const bool written = buffer.isEmpty() || writeOutput(buffer, &error);
+    buffer.resize(0); // keeps its room
+    return written;
 }

@@ -4,6 +4,7 @@
 #ifndef TAVREN_CONVERT_STANDARD_OUTPUT_H
 #define TAVREN_CONVERT_STANDARD_OUTPUT_H
 
+#include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
@@ -11,5 +12,18 @@
 // `reason` to the system's message. With SIGPIPE at its default a closed pipe ends the process
 // here, as it does any filter's.
 bool writeOutput(QByteArrayView bytes, QString* reason);
+
+// Whole lines gathered into large writes. A full buffer is written before more is taken, so a
+// slow reader of the output holds back whoever fills it.
+class LineOutput {
+public:
+    // False once a write has failed; `error` then says why.
+    bool append(QByteArrayView line);
+    bool flush();
+    QString error;
+
+private:
+    QByteArray buffer;
+};
 
 #endif // TAVREN_CONVERT_STANDARD_OUTPUT_H

@@ -89,9 +89,8 @@ std::uint32_t unitAt(const uchar* p, int width, bool bigEndian)
     return unit;
 }
 
-// Qt's UTF-16 and UTF-32 decoders pass lone surrogates and values beyond U+10FFFF through
-// unflagged, so these two are checked here: the offset of the first unit that is not part of a
-// Unicode scalar value (or of a unit cut short at the end), or -1.
+} // namespace
+
 qsizetype firstBadUtfUnit(QByteArrayView bytes, int width, bool bigEndian)
 {
     const auto* data = reinterpret_cast<const uchar*>(bytes.data());
@@ -114,9 +113,6 @@ qsizetype firstBadUtfUnit(QByteArrayView bytes, int width, bool bigEndian)
     return at < size ? at : -1;
 }
 
-// The offset of the first byte sequence that the decoder flags. The bytes are decoded chunk by
-// chunk to the first chunk that fails, then fed one at a time from a little before it: the bad
-// sequence begins after the last byte that completed a character.
 qsizetype firstFlaggedSequence(QByteArrayView bytes, const char* encoding)
 {
     constexpr qsizetype chunk = 64 * 1024;
@@ -148,6 +144,8 @@ qsizetype firstFlaggedSequence(QByteArrayView bytes, const char* encoding)
     return boundary;
 }
 
+namespace {
+
 DecodedXml invalid(const QString& encoding, qsizetype offset)
 {
     return { QString(),
@@ -156,16 +154,15 @@ DecodedXml invalid(const QString& encoding, qsizetype offset)
 
 } // namespace
 
-DecodedXml decodeXml(const QByteArray& bytes)
+XmlEncoding detectXmlEncoding(QByteArrayView head)
 {
-    const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
-    QByteArray encoding = "UTF-8";
-    qsizetype markSize = 0;
+    const std::string_view all(head.data(), std::size_t(head.size()));
+    XmlEncoding found { "UTF-8", 0, QString() };
     bool fromSignature = false;
     for (const Signature& signature : signatures) {
         if (all.substr(0, signature.bytes.size()) == signature.bytes) {
-            encoding = signature.encoding;
-            markSize = signature.isMark ? qsizetype(signature.bytes.size()) : 0;
+            found.name = signature.encoding;
+            found.markSize = signature.isMark ? qsizetype(signature.bytes.size()) : 0;
             fromSignature = true;
             break;
         }
@@ -180,21 +177,31 @@ DecodedXml decodeXml(const QByteArray& bytes)
     const std::string_view declaration = fromSignature ? std::string_view() : xmlDeclaration(all);
     const std::string_view declared = declaredEncoding(declaration);
     if (!declared.empty()) {
-        encoding = QByteArray(declared.data(), qsizetype(declared.size()));
-        const QString name = QString::fromLatin1(encoding);
-        QStringDecoder decoder(encoding.constData(), decodeFlags);
-        if (!isEncodingName(declared) || !decoder.isValid())
-            return { QString(),
-                QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name) };
+        found.name = QByteArray(declared.data(), qsizetype(declared.size()));
+        const QString name = QString::fromLatin1(found.name);
+        QStringDecoder decoder(found.name.constData(), decodeFlags);
+        if (!isEncodingName(declared) || !decoder.isValid()) {
+            found.error
+                = QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name);
+            return found;
+        }
         // A declaration of UTF-16 in bytes that read as ASCII, for one, is not written in
         // the encoding that it names.
         const QByteArray declarationBytes(declaration.data(), qsizetype(declaration.size()));
         if (decoder(declarationBytes) != QString::fromLatin1(declarationBytes))
-            return {
-                QString(),
-                QStringLiteral("the XML declaration names %1, but is not written in it").arg(name)
-            };
+            found.error = QStringLiteral("the XML declaration names %1, but is not written in it")
+                              .arg(name);
     }
+    return found;
+}
+
+DecodedXml decodeXml(const QByteArray& bytes)
+{
+    const XmlEncoding detected = detectXmlEncoding(bytes);
+    if (!detected.error.isEmpty())
+        return { QString(), detected.error };
+    const QByteArray& encoding = detected.name;
+    const qsizetype markSize = detected.markSize;
 
     const QByteArrayView body = QByteArrayView(bytes).sliced(markSize);
     const QString name = QString::fromLatin1(encoding);

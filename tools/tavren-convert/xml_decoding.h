@@ -5,6 +5,7 @@
 #define TAVREN_CONVERT_XML_DECODING_H
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 // The text of an XML document, or why its bytes do not decode.
@@ -12,6 +13,27 @@ struct DecodedXml {
     QString text;
     QString error; // empty when the bytes decoded; else names the encoding and the byte offset
 };
+
+// The encoding that a document's first bytes name, and the size of its byte order mark.
+struct XmlEncoding {
+    QByteArray name;
+    qsizetype markSize;
+    QString error; // empty unless the declaration names no usable encoding
+};
+
+// Decides a document's encoding from its first bytes (its mark and XML declaration), as
+// decodeXml does; the one place for that choice, for whole and streamed documents alike.
+XmlEncoding detectXmlEncoding(QByteArrayView head);
+
+// Qt's UTF-16 and UTF-32 decoders pass lone surrogates and values beyond U+10FFFF through
+// unflagged, so these two are checked apart: the offset of the first unit that is not part of a
+// Unicode scalar value (or of a unit cut short at the end), or -1.
+qsizetype firstBadUtfUnit(QByteArrayView bytes, int width, bool bigEndian);
+
+// The offset of the first byte sequence that the decoder flags. The bytes are decoded chunk by
+// chunk to the first chunk that fails, then fed one at a time from a little before it: the bad
+// sequence begins after the last byte that completed a character.
+qsizetype firstFlaggedSequence(QByteArrayView bytes, const char* encoding);
 
 // Decodes a document's bytes as XML 1.0 says (appendix F): a byte order mark decides; without
 // one, a document that begins with "<" in UTF-16 or UTF-32 is read as such; otherwise the

@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_INCREMENTAL_DECODING_H
+#define TAVREN_CONVERT_INCREMENTAL_DECODING_H
+
+#include "exit_status.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include <optional>
+
+// A piece of a document's text, and the same in UTF-8.
+struct DecodedPiece {
+    QString text;
+    QByteArray utf8;
+};
+
+// Reads a document from a file or standard input a chunk at a time and decodes it by the same
+// rules as decodeXml, so that no more than a chunk of its bytes is held at once.
+class IncrementalDecoder {
+public:
+    // Opens `path` ("-" is standard input); false, with failure() set, when it cannot.
+    bool open(const QString& path);
+
+    // The next piece of the text, never empty; nothing at the end or on failure.
+    std::optional<DecodedPiece> next();
+
+    // Set once next() has given nothing for a failure rather than the end.
+    ExitStatus failureStatus() const { return status; }
+    const QString& failure() const { return reason; }
+
+    qint64 bytesRead() const { return offset; }
+    // The file's size, or -1 for a pipe or terminal.
+    qint64 size() const { return knownSize; }
+
+private:
+    bool fail(ExitStatus failed, const QString& why);
+    bool readChunk();
+    qsizetype safeEnd(const QByteArray& bytes) const;
+    std::optional<DecodedPiece> decode(qsizetype end);
+
+    QFile input;
+    QString source;
+    QByteArray encoding;
+    QByteArray pending; // read but not decoded yet; begins at a character boundary
+    qint64 pendingOffset = 0; // of pending's first byte in the file
+    qint64 offset = 0;
+    qint64 knownSize = -1;
+    bool started = false;
+    bool atEnd = false;
+    ExitStatus status = Converted;
+    QString reason;
+};
+
+#endif // TAVREN_CONVERT_INCREMENTAL_DECODING_H

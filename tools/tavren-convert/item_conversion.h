@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_ITEM_CONVERSION_H
+#define TAVREN_CONVERT_ITEM_CONVERSION_H
+
+#include "exit_status.h"
+#include "text_window.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// One item of a streamed document, ready to convert on its own: a small document made of the
+// whole document's DOCTYPE, the item's ancestors' start tags as written, the item as written,
+// and the ancestors' end tags. So entities and namespace prefixes declared outside the item
+// resolve, and depth counts from the root, as in the whole document.
+struct ItemJob {
+    QString head; // the DOCTYPE and the ancestors' start tags
+    TextSpan item;
+    QString tail; // the ancestors' end tags
+    QStringList names; // the qualified names from the root down to the item
+    QString position; // "FILE:LINE:COLUMN" of the item's start tag in the whole document
+};
+
+// What converting an item gives: its line, or why there is none.
+struct ItemResult {
+    ExitStatus status = Converted;
+    QByteArray line; // {"NAME":VALUE} and a line break; empty unless converted
+    QString error; // one line without its line break; empty when converted
+};
+
+// Converts the item with parse and takes its value out of the small document's tree: what the
+// whole document's tree holds for it, the ancestors' attributes left out. Safe on any thread.
+ItemResult convertItem(const ItemJob& job);
+
+#endif // TAVREN_CONVERT_ITEM_CONVERSION_H

@@ -1,0 +1,210 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "item_pipeline.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Bytes of item text and lines in flight, whatever the number of threads; one item larger than
+// that still goes, alone. Enough for thousands of small items to keep the threads busy while a
+// large one converts; converting takes tens of times an item's size besides, on each thread.
+constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
+// What an item holds besides its text.
+constexpr qsizetype bytesPerItem = 512;
+// Items are handed over a few at a time, which spares the threads most of their waking.
+constexpr qsizetype batchItems = 16;
+constexpr qsizetype batchBytesLimit = 256 * 1024;
+
+// Converting an item this large takes tens of megabytes, and leaves them free in the thread's
+// own heap. So few convert at once, and the peak does not depend on how they happen to meet.
+constexpr qsizetype largeItemBytes = 1536 * 1024;
+constexpr int largeItemsAtOnce = 3;
+
+// glibc keeps a heap per thread and returns little of it by itself, so each thread that once
+// converted a large item would go on holding that item's peak.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+qsizetype textBytes(const ItemJob& job)
+{
+    return bytesPerItem + 2 * (job.head.size() + job.item.size + job.tail.size());
+}
+
+} // namespace
+
+ItemPipeline::ItemPipeline(
+    int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle)
+    : deliver(std::move(deliver))
+    , idle(std::move(idle))
+{
+    if (threads > 1) {
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back([this] { convert(); });
+        writer = std::thread([this] { write(); });
+    }
+}
+
+ItemPipeline::~ItemPipeline()
+{
+    {
+        std::lock_guard lock(mutex);
+        closing = true;
+    }
+    jobReady.notify_all();
+    resultReady.notify_all();
+    for (std::thread& thread : workers)
+        thread.join();
+    if (writer.joinable())
+        writer.join();
+}
+
+void ItemPipeline::convert()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        jobReady.wait(lock, [&] { return closing || nextToTake < qsizetype(inFlight.size()); });
+        if (closing)
+            return;
+        // A share of what waits, so that the threads take turns at the lock seldom.
+        const qsizetype waiting = qsizetype(inFlight.size()) - nextToTake;
+        const qsizetype taken
+            = qBound<qsizetype>(1, waiting / qsizetype(workers.size()), batchItems);
+        const qsizetype first = nextToTake;
+        nextToTake += taken;
+        if (taken < waiting)
+            jobReady.notify_one();
+        // A deque's elements stay in place while others are added or removed at its ends.
+        std::vector<Slot*> mine;
+        for (qsizetype i = first; i < first + taken; ++i)
+            mine.push_back(&inFlight[std::size_t(i)]);
+        lock.unlock();
+        std::vector<ItemResult> results;
+        for (Slot* slot : mine) {
+            const bool large = slot->bytes >= largeItemBytes;
+            if (large) {
+                std::unique_lock largeLock(mutex);
+                largeRoom.wait(largeLock, [&] { return largeConverting < largeItemsAtOnce; });
+                ++largeConverting;
+            }
+            results.push_back(convertItem(slot->job));
+            slot->job = ItemJob();
+            if (large) {
+                releaseFreeMemory();
+                std::lock_guard largeLock(mutex);
+                --largeConverting;
+                largeRoom.notify_one();
+            }
+        }
+        lock.lock();
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const qsizetype bytes = bytesPerItem + results[i].line.size();
+            bytesInFlight += bytes - mine[i]->bytes;
+            mine[i]->bytes = bytes;
+            mine[i]->result = std::move(results[i]);
+        }
+        resultReady.notify_one();
+        if (submitterWaiting)
+            roomMade.notify_all();
+    }
+}
+
+void ItemPipeline::write()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        auto ready = [&] { return closing || (!inFlight.empty() && inFlight.front().result); };
+        if (!ready()) {
+            lock.unlock();
+            const bool going = idle();
+            lock.lock();
+            if (!going) {
+                delivering = false;
+                roomMade.notify_all();
+                return;
+            }
+            resultReady.wait(lock, ready);
+        }
+        if (closing)
+            return;
+        std::vector<ItemResult> results;
+        for (Slot& slot : inFlight) {
+            if (!slot.result)
+                break;
+            results.push_back(std::move(*slot.result));
+        }
+        lock.unlock();
+        std::size_t delivered = 0;
+        bool going = true;
+        while (going && delivered < results.size())
+            going = deliver(std::move(results[delivered++]));
+        lock.lock();
+        for (std::size_t i = 0; i < delivered; ++i) {
+            bytesInFlight -= inFlight.front().bytes;
+            inFlight.pop_front();
+            --nextToTake;
+        }
+        if (submitterWaiting || !going)
+            roomMade.notify_all();
+        if (!going) {
+            delivering = false;
+            return;
+        }
+    }
+}
+
+bool ItemPipeline::submit(ItemJob&& job)
+{
+    if (workers.empty()) {
+        delivering = delivering && deliver(convertItem(job));
+        return delivering;
+    }
+    const qsizetype bytes = textBytes(job);
+    batch.push_back({ std::move(job), bytes, std::nullopt });
+    batchBytes += bytes;
+    return (qsizetype(batch.size()) < batchItems && batchBytes < batchBytesLimit) || flush();
+}
+
+bool ItemPipeline::flush()
+{
+    if (batch.empty())
+        return delivering;
+    std::unique_lock lock(mutex);
+    submitterWaiting = true;
+    roomMade.wait(lock, [&] {
+        return !delivering || inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit;
+    });
+    submitterWaiting = false;
+    if (!delivering)
+        return false;
+    for (Slot& slot : batch)
+        inFlight.push_back(std::move(slot));
+    bytesInFlight += batchBytes;
+    lock.unlock();
+    if (batch.size() == 1)
+        jobReady.notify_one();
+    else
+        jobReady.notify_all();
+    batch.clear();
+    batchBytes = 0;
+    return true;
+}
+
+bool ItemPipeline::finish()
+{
+    if (workers.empty())
+        return delivering;
+    if (!flush())
+        return false;
+    std::unique_lock lock(mutex);
+    submitterWaiting = true;
+    roomMade.wait(lock, [&] { return !delivering || inFlight.empty(); });
+    submitterWaiting = false;
+    return delivering;
+}

@@ -1,0 +1,69 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_ITEM_PIPELINE_H
+#define TAVREN_CONVERT_ITEM_PIPELINE_H
+
+#include "item_conversion.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Converts items on worker threads and hands each result to `deliver`, in the order of
+// submission, on a thread of its own, so that the submitting thread only reads. What is held is
+// bounded: submit() waits while too many items, or too many bytes of their text and lines, are
+// in flight, so that a slow reader of the output holds back the reading of the input rather
+// than letting results pile up. With one thread, items are converted and delivered on the
+// submitting thread.
+class ItemPipeline {
+public:
+    // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
+    // return false from then on. `idle` is called on the delivering thread of several before it
+    // waits for the next result, and may stop likewise.
+    ItemPipeline(
+        int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle);
+    ~ItemPipeline();
+    ItemPipeline(const ItemPipeline&) = delete;
+    ItemPipeline& operator=(const ItemPipeline&) = delete;
+
+    bool submit(ItemJob&& job);
+    // Hands over the items submitted so far, which submit() gathers into batches.
+    bool flush();
+    // Waits until all that was submitted has been delivered, or delivery stopped.
+    bool finish();
+
+private:
+    struct Slot {
+        ItemJob job;
+        qsizetype bytes; // the job's text, then the result's line
+        std::optional<ItemResult> result;
+    };
+
+    void convert();
+    void write();
+
+    const std::function<bool(ItemResult&&)> deliver;
+    const std::function<bool()> idle;
+    std::mutex mutex;
+    std::condition_variable jobReady;
+    std::condition_variable resultReady;
+    std::condition_variable roomMade;
+    std::deque<Slot> inFlight; // submitted and not delivered, in order
+    qsizetype nextToTake = 0; // index into inFlight
+    qsizetype bytesInFlight = 0;
+    bool delivering = true;
+    bool closing = false;
+    bool submitterWaiting = false;
+    std::condition_variable largeRoom;
+    int largeConverting = 0;
+    std::vector<Slot> batch; // submitted, not handed over yet
+    qsizetype batchBytes = 0;
+    std::vector<std::thread> workers;
+    std::thread writer;
+};
+
+#endif // TAVREN_CONVERT_ITEM_PIPELINE_H

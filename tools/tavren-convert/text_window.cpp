@@ -1,0 +1,83 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "text_window.h"
+
+void TextSpan::appendTo(QString& text) const
+{
+    qsizetype left = size;
+    qsizetype at = offset;
+    for (const QString& piece : pieces) {
+        const qsizetype taken = qMin(left, piece.size() - at);
+        text += QStringView(piece).sliced(at, taken);
+        left -= taken;
+        at = 0;
+    }
+}
+
+void TextWindow::append(const QString& piece)
+{
+    pieces.push_back({ windowEnd, piece });
+    windowEnd += piece.size();
+}
+
+std::size_t TextWindow::pieceAt(qint64 at) const
+{
+    // Positions asked for lie near the end.
+    std::size_t index = pieces.size();
+    while (index > 1 && pieces[index - 1].start > at)
+        --index;
+    return index - 1;
+}
+
+void TextWindow::forEachPart(
+    qint64 from, qint64 to, const std::function<void(QStringView)>& part) const
+{
+    for (std::size_t index = pieceAt(from); from < to; ++index) {
+        const Piece& piece = pieces[index];
+        const qint64 partEnd = qMin(to, piece.end());
+        part(QStringView(piece.text)
+                 .sliced(qsizetype(from - piece.start), qsizetype(partEnd - from)));
+        from = partEnd;
+    }
+}
+
+QString TextWindow::copy(qint64 from, qint64 to) const
+{
+    QString text;
+    text.reserve(qsizetype(to - from));
+    forEachPart(from, to, [&](QStringView part) { text += part; });
+    return text;
+}
+
+TextSpan TextWindow::share(qint64 from, qint64 to) const
+{
+    TextSpan span;
+    std::size_t index = pieceAt(from);
+    span.offset = qsizetype(from - pieces[index].start);
+    span.size = qsizetype(to - from);
+    for (; index < pieces.size() && pieces[index].start < to; ++index)
+        span.pieces.push_back(pieces[index].text);
+    return span;
+}
+
+qint64 TextWindow::lastIndexOf(QChar c, qint64 from, qint64 to) const
+{
+    if (pieces.empty() || to <= from)
+        return -1;
+    from = qMax(from, pieces.front().start);
+    for (std::size_t index = pieceAt(to - 1);; --index) {
+        const Piece& piece = pieces[index];
+        const qsizetype at = piece.text.lastIndexOf(c, qsizetype(to - 1 - piece.start));
+        if (at >= 0)
+            return piece.start + at >= from ? piece.start + at : -1;
+        if (index == 0 || piece.start <= from)
+            return -1;
+        to = piece.start;
+    }
+}
+
+void TextWindow::dropBefore(qint64 from)
+{
+    while (!pieces.empty() && pieces.front().end() <= from)
+        pieces.pop_front();
+}

@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_TEXT_WINDOW_H
+#define TAVREN_CONVERT_TEXT_WINDOW_H
+
+#include <QtCore/QString>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// A stretch of text that shares the pieces it lies in rather than copying them, so that the
+// reading thread hands an item to another thread without copying it.
+struct TextSpan {
+    std::vector<QString> pieces;
+    qsizetype offset = 0; // into the first piece
+    qsizetype size = 0;
+
+    void appendTo(QString& text) const;
+};
+
+// The decoded text of a document that may still be needed, kept in the pieces in which it was
+// decoded. Positions count UTF-16 units from the document's start, as Qt's reader's do.
+class TextWindow {
+public:
+    void append(const QString& piece);
+    qint64 end() const { return windowEnd; }
+
+    QString copy(qint64 from, qint64 to) const;
+    TextSpan share(qint64 from, qint64 to) const;
+    // Calls `part` with the text from `from` to `to`, one view per piece.
+    void forEachPart(qint64 from, qint64 to, const std::function<void(QStringView)>& part) const;
+    // Where the last `c` before `to` and not before `from` lies, or -1.
+    qint64 lastIndexOf(QChar c, qint64 from, qint64 to) const;
+    // Drops the pieces that end at or before `from`.
+    void dropBefore(qint64 from);
+
+private:
+    struct Piece {
+        qint64 start;
+        QString text;
+        qint64 end() const { return start + text.size(); }
+    };
+    // The index of the piece that holds position `at`.
+    std::size_t pieceAt(qint64 at) const;
+
+    std::deque<Piece> pieces;
+    qint64 windowEnd = 0;
+};
+
+#endif // TAVREN_CONVERT_TEXT_WINDOW_H
