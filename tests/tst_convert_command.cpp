@@ -127,7 +127,11 @@ void ConvertCommandTest::run_data()
     QTest::newRow("control character in an attribute name")
         << QStringList() << QByteArray("<a i\x01=\"1\"/>") << 1 << QByteArray()
         << QByteArray("<stdin>: error: not well-formed: a document type declaration out of place, "
-                      "or a character that XML does not allow\n");
+                      "or a character or character reference that XML does not allow\n");
+    QTest::newRow("character reference with a 0x prefix")
+        << QStringList() << QByteArray("<a>&#x0x41;</a>") << 1 << QByteArray()
+        << QByteArray("<stdin>: error: not well-formed: a document type declaration out of place, "
+                      "or a character or character reference that XML does not allow\n");
     QTest::newRow("doctype with '>' in a literal")
         << QStringList { "--compact" } << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)") << 0
         << QByteArray("{\"a\":null}\n") << QByteArray();

@@ -17,7 +17,7 @@ Refusal describeRefusal(const QString& text)
         // Older Qt versions' readers let these pass.
         return { false, 0, 0,
             QStringLiteral("not well-formed: a document type declaration out of place, or a "
-                           "character that XML does not allow") };
+                           "character or character reference that XML does not allow") };
     }
     // Elements nest too deep, or lists add levels past what Qt's JSON reader takes.
     return { false, 0, 0,

@@ -167,11 +167,10 @@ XmlEncoding detectXmlEncoding(QByteArrayView head)
             break;
         }
     }
-    if (markSize > 0) {
-        const QString contradiction
-            = byteOrderMarkContradiction(encoding, QByteArrayView(bytes).sliced(markSize));
-        if (!contradiction.isEmpty())
-            return { QString(), contradiction };
+    if (found.markSize > 0) {
+        // XML makes a declaration that contradicts the mark a fatal error.
+        found.error = byteOrderMarkContradiction(found.name, head.sliced(found.markSize));
+        return found;
     }
 
     const std::string_view declaration = fromSignature ? std::string_view() : xmlDeclaration(all);

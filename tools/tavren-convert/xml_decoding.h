@@ -18,7 +18,7 @@ struct DecodedXml {
 struct XmlEncoding {
     QByteArray name;
     qsizetype markSize;
-    QString error; // empty unless the declaration names no usable encoding
+    QString error; // empty unless the declaration names no usable encoding or contradicts the mark
 };
 
 // Decides a document's encoding from its first bytes (its mark and XML declaration), as
