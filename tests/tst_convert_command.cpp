@@ -605,19 +605,8 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("tavren-convert: cannot read no-such.xml: No such file or directory\n");
 }
 
-void ConvertCommandTest::itemDepthRuns()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, input);
-    QFETCH(int, exitCode);
-    QFETCH(QByteArray, output);
-    QFETCH(QByteArray, errors);
-
-    const Result result = runCommand(arguments, input);
-    QCOMPARE(result.errors, errors);
-    QCOMPARE(result.output, output);
-    QCOMPARE(result.exitCode, exitCode);
-}
+// The same columns as run's table: only the rows differ.
+void ConvertCommandTest::itemDepthRuns() { run(); }
 
 // Lines are written on a thread of their own; its failure ends the run.
 void ConvertCommandTest::itemsWriteError()
