@@ -3,49 +3,14 @@
 
 #include "byte_order_mark.h"
 
-#include <QtCore/QRegularExpression>
-#include <QtCore/QStringDecoder>
+#include <QtCore/QStringConverter>
 
-namespace {
-
-// The encoding that the declaration at the start of `text` names, as written; empty without one.
-QString declaredEncoding(const QString& text)
-{
-    const QRegularExpression declaration(
-        QStringLiteral(R"(^<\?xml[ \t\r\n][^?]*?encoding[ \t\r\n]*=[ \t\r\n]*(["'])(.*?)\1)"));
-    return declaration.match(text).captured(2);
-}
-
-// The document's start, decoded a little at a time up to the end of its declaration.
-QString declarationText(QByteArrayView markEncoding, QByteArrayView afterMark)
-{
-    constexpr qsizetype chunk = 256;
-    const QString opening = QStringLiteral("<?xml");
-    // A second mark stays a character, so that it is no declaration.
-    QStringDecoder decoder(
-        markEncoding.toByteArray().constData(), QStringDecoder::Flag::ConvertInitialBom);
-    QString text;
-    for (qsizetype at = 0; at < afterMark.size(); at += chunk) {
-        text += decoder(afterMark.sliced(at, qMin(chunk, afterMark.size() - at)));
-        const bool mayBeDeclaration = text.size() < opening.size()
-            ? QStringView(opening).startsWith(text)
-            : text.startsWith(opening);
-        if (!mayBeDeclaration || text.contains(QLatin1String("?>")))
-            break;
-    }
-    return text;
-}
-
-} // namespace
-
-QString byteOrderMarkContradiction(QByteArrayView markEncoding, QByteArrayView afterMark)
+QString byteOrderMarkContradiction(QByteArrayView markEncoding, QByteArrayView declaredName)
 {
     const bool utf8 = markEncoding == "UTF-8";
-    if (!utf8 && !markEncoding.startsWith("UTF-16"))
+    if ((!utf8 && !markEncoding.startsWith("UTF-16")) || declaredName.isEmpty())
         return QString();
-    const QString declared = declaredEncoding(declarationText(markEncoding, afterMark));
-    if (declared.isEmpty())
-        return QString();
+    const QString declared = QString::fromLatin1(declaredName);
 
     // Names as Qt knows them ("utf8" is UTF-8); UCS-2 is written in UTF-16's units.
     const auto named = QStringConverter::encodingForName(declared.toLatin1().constData());

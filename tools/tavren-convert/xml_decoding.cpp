@@ -81,6 +81,28 @@ std::string_view declaredEncoding(std::string_view declaration)
                                            : declaration.substr(at + 1, close - at - 1);
 }
 
+// The start of a document that follows a byte order mark, decoded a little at a time up to the
+// end of its XML declaration, as Latin-1 bytes for the two functions above: a declaration is
+// ASCII.
+QByteArray declarationAfterMark(QByteArrayView markEncoding, QByteArrayView afterMark)
+{
+    constexpr qsizetype chunk = 256;
+    const QString opening = QStringLiteral("<?xml");
+    // A second mark stays a character, so that it is no declaration.
+    QStringDecoder decoder(
+        markEncoding.toByteArray().constData(), QStringDecoder::Flag::ConvertInitialBom);
+    QString text;
+    for (qsizetype at = 0; at < afterMark.size(); at += chunk) {
+        text += decoder(afterMark.sliced(at, qMin(chunk, afterMark.size() - at)));
+        const bool mayBeDeclaration = text.size() < opening.size()
+            ? QStringView(opening).startsWith(text)
+            : text.startsWith(opening);
+        if (!mayBeDeclaration || text.contains(QLatin1String("?>")))
+            break;
+    }
+    return text.toLatin1();
+}
+
 std::uint32_t unitAt(const uchar* p, int width, bool bigEndian)
 {
     std::uint32_t unit = 0;
@@ -169,7 +191,11 @@ XmlEncoding detectXmlEncoding(QByteArrayView head)
     }
     if (found.markSize > 0) {
         // XML makes a declaration that contradicts the mark a fatal error.
-        found.error = byteOrderMarkContradiction(found.name, head.sliced(found.markSize));
+        const QByteArray start = declarationAfterMark(found.name, head.sliced(found.markSize));
+        const std::string_view declared
+            = declaredEncoding(xmlDeclaration({ start.constData(), std::size_t(start.size()) }));
+        found.error = byteOrderMarkContradiction(
+            found.name, QByteArrayView(declared.data(), qsizetype(declared.size())));
         return found;
     }
 
