@@ -99,9 +99,8 @@ std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
     const QByteArrayView piece = QByteArrayView(pending).first(end);
     auto invalid = [&](qsizetype at) {
         fail(NotConverted,
-            QStringLiteral("%1: error: not valid %2 at byte offset %3")
-                .arg(source, QString::fromLatin1(encoding))
-                .arg(pendingOffset + at));
+            QStringLiteral("%1: error: %2")
+                .arg(source, invalidBytes(QString::fromLatin1(encoding), pendingOffset + at)));
         return std::nullopt;
     };
     if (isUtf16(encoding) || isUtf32(encoding)) {

@@ -166,15 +166,10 @@ qsizetype firstFlaggedSequence(QByteArrayView bytes, const char* encoding)
     return boundary;
 }
 
-namespace {
-
-DecodedXml invalid(const QString& encoding, qsizetype offset)
+QString invalidBytes(const QString& encoding, qsizetype offset)
 {
-    return { QString(),
-        QStringLiteral("not valid %1 at byte offset %2").arg(encoding).arg(offset) };
+    return QStringLiteral("not valid %1 at byte offset %2").arg(encoding).arg(offset);
 }
-
-} // namespace
 
 XmlEncoding detectXmlEncoding(QByteArrayView head)
 {
@@ -234,11 +229,12 @@ DecodedXml decodeXml(const QByteArray& bytes)
         const qsizetype bad
             = firstBadUtfUnit(body, encoding.startsWith("UTF-16") ? 2 : 4, encoding.endsWith("BE"));
         if (bad >= 0)
-            return invalid(name, markSize + bad);
+            return { QString(), invalidBytes(name, markSize + bad) };
     }
     QStringDecoder decoder(encoding.constData(), decodeFlags);
     QString text = decoder(body);
     if (decoder.hasError())
-        return invalid(name, markSize + firstFlaggedSequence(body, encoding.constData()));
+        return { QString(),
+            invalidBytes(name, markSize + firstFlaggedSequence(body, encoding.constData())) };
     return { std::move(text), QString() };
 }

@@ -35,6 +35,9 @@ qsizetype firstBadUtfUnit(QByteArrayView bytes, int width, bool bigEndian);
 // sequence begins after the last byte that completed a character.
 qsizetype firstFlaggedSequence(QByteArrayView bytes, const char* encoding);
 
+// Why bytes do not decode: the encoding and the offset of the first bad sequence in the file.
+QString invalidBytes(const QString& encoding, qsizetype offset);
+
 // Decodes a document's bytes as XML 1.0 says (appendix F): a byte order mark decides; without
 // one, a document that begins with "<" in UTF-16 or UTF-32 is read as such; otherwise the
 // encoding that the XML declaration names, and UTF-8 when it names none. Any name that
