@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "item_pipeline.h"
+#include "conversion/item_pipeline.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>

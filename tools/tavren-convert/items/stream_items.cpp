@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "stream_items.h"
+#include "items/stream_items.h"
 
-#include "incremental_decoding.h"
-#include "item_pipeline.h"
-#include "text_window.h"
+#include "reading/incremental_decoding.h"
+#include "conversion/item_pipeline.h"
+#include "items/text_window.h"
 
 #include <QtCore/QXmlStreamReader>
 

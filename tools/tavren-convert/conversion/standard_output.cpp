@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "standard_output.h"
+#include "conversion/standard_output.h"
 
 #include <cerrno>
 #include <cstring>

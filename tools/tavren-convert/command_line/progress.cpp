@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "progress.h"
+#include "command_line/progress.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "item_conversion.h"
+#include "conversion/item_conversion.h"
 
-#include "refusal.h"
+#include "conversion/refusal.h"
 
 #include <tavren.h>
 

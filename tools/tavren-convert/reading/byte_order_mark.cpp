@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "byte_order_mark.h"
+#include "reading/byte_order_mark.h"
 
 #include <QtCore/QStringConverter>
 

@@ -4,7 +4,7 @@
 #define TAVREN_CONVERT_ITEM_CONVERSION_H
 
 #include "exit_status.h"
-#include "text_window.h"
+#include "items/text_window.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

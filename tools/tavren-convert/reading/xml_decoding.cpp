@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "xml_decoding.h"
+#include "reading/xml_decoding.h"
 
-#include "byte_order_mark.h"
+#include "reading/byte_order_mark.h"
 
 #include <QtCore/QStringDecoder>
 

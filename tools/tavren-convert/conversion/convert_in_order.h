@@ -4,7 +4,7 @@
 #ifndef TAVREN_CONVERT_CONVERT_IN_ORDER_H
 #define TAVREN_CONVERT_CONVERT_IN_ORDER_H
 
-#include "convert_file.h"
+#include "conversion/convert_file.h"
 
 #include <QtCore/QStringList>
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "convert_file.h"
+#include "conversion/convert_file.h"
 
-#include "refusal.h"
-#include "xml_decoding.h"
+#include "conversion/refusal.h"
+#include "reading/xml_decoding.h"
 
 #include <tavren.h>
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "incremental_decoding.h"
+#include "reading/incremental_decoding.h"
 
-#include "xml_decoding.h"
+#include "reading/xml_decoding.h"
 
 #include <QtCore/QStringDecoder>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "convert_in_order.h"
+#include "conversion/convert_in_order.h"
 
 #include <chrono>
 #include <condition_variable>

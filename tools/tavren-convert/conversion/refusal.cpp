@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "refusal.h"
+#include "conversion/refusal.h"
 
 #include <tavren.h>
 

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: MIT
 
 // tavren-convert: prints the value tree of XML documents as JSON.
-#include "convert_in_order.h"
+#include "conversion/convert_in_order.h"
 #include "exit_status.h"
-#include "progress.h"
-#include "standard_output.h"
-#include "stream_items.h"
+#include "command_line/progress.h"
+#include "conversion/standard_output.h"
+#include "items/stream_items.h"
 
-#include "../../src/converter/xml_check.h"
+#include "../../../src/converter/xml_check.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>

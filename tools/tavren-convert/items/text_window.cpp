@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "text_window.h"
+#include "items/text_window.h"
 
 void TextSpan::appendTo(QString& text) const
 {

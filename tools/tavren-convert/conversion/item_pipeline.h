@@ -3,7 +3,7 @@
 #ifndef TAVREN_CONVERT_ITEM_PIPELINE_H
 #define TAVREN_CONVERT_ITEM_PIPELINE_H
 
-#include "item_conversion.h"
+#include "conversion/item_conversion.h"
 
 #include <condition_variable>
 #include <deque>

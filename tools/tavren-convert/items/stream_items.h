@@ -3,8 +3,8 @@
 #ifndef TAVREN_CONVERT_STREAM_ITEMS_H
 #define TAVREN_CONVERT_STREAM_ITEMS_H
 
-#include "item_conversion.h"
-#include "standard_output.h"
+#include "conversion/item_conversion.h"
+#include "conversion/standard_output.h"
 
 #include <functional>
 
