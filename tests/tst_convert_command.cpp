@@ -441,6 +441,7 @@ void ConvertCommandTest::help()
     QVERIFY(help.contains("[file...]"));
     QVERIFY(help.contains("--jobs"));
     QVERIFY(help.contains("--item-depth <N>"));
+    QVERIFY(help.contains("--item-path <PATH>"));
 }
 
 namespace {

@@ -122,8 +122,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
     const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
-        QStringLiteral("Convert up to N files (with --item-depth, items) at once (default: the "
-                       "number of cores)."),
+        QStringLiteral("Convert up to N files (with --item-depth or --item-path, items) at once "
+                       "(default: the number of cores)."),
         QStringLiteral("N"));
     parser.addOption(jobsOption);
     const QCommandLineOption itemDepthOption(QStringLiteral("item-depth"),
