@@ -36,6 +36,19 @@ execute_process(COMMAND pkg-config --modversion tavren OUTPUT_VARIABLE pc_versio
 if(NOT pc_version STREQUAL VERSION)
     message(FATAL_ERROR "tavren.pc says version ${pc_version}, the project ${VERSION}")
 endif()
+# The paths are written cleanly and lead into the prefix wherever it was installed.
+foreach(variable_and_path IN ITEMS "libdir=${pc_dir}/.." "includedir=${prefix}/include/tavren")
+    string(REPLACE "=" ";" variable_and_path "${variable_and_path}")
+    list(GET variable_and_path 0 variable)
+    list(GET variable_and_path 1 expected)
+    execute_process(COMMAND pkg-config --variable=${variable} tavren
+        OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(REAL_PATH "${value}" real_value)
+    file(REAL_PATH "${expected}" real_expected)
+    if(value MATCHES "//" OR NOT real_value STREQUAL real_expected)
+        message(FATAL_ERROR "tavren.pc's ${variable} is '${value}', not a clean path to ${expected}")
+    endif()
+endforeach()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
 # Qt is built for position-independent code, so its users compile with -fPIC.
