@@ -56,3 +56,17 @@ run(${CXX_COMPILER} -std=c++17 -fPIC ${extra_flags} ${SOURCE_DIR}/consumer.cpp $
     -o ${work}/pc-consumer)
 set(ENV{LD_LIBRARY_PATH} ${prefix}/lib:${pc_dir}/..)
 run(${work}/pc-consumer)
+
+# A qmake project, as docs/install.md shows it; qmake comes with Qt's development package.
+find_program(QMAKE NAMES qmake6 qmake)
+if(QMAKE)
+    run(${QMAKE} ${SOURCE_DIR}/consumer.pro -o ${work}/qmake-consumer/Makefile
+        QMAKE_CXX=${CXX_COMPILER} QMAKE_LINK=${CXX_COMPILER} "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
+        "QMAKE_LFLAGS+=${CXX_FLAGS}")
+    run(make -C ${work}/qmake-consumer)
+    # It finds the library by its run path alone.
+    unset(ENV{LD_LIBRARY_PATH})
+    run(${work}/qmake-consumer/qmake-consumer)
+else()
+    message(STATUS "no qmake: the qmake project is not built")
+endif()
