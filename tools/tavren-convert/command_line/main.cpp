@@ -6,6 +6,7 @@
 #include "exit_status.h"
 #include "command_line/progress.h"
 #include "conversion/standard_output.h"
+#include "items/item_selection.h"
 #include "items/stream_items.h"
 
 #include "../../../src/converter/xml_check.h"
