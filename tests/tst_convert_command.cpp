@@ -834,7 +834,7 @@ void ConvertCommandTest::progressOnATerminal_data()
     QTest::addColumn<QString>("terminal");
 
     const QString slowInput = QStringLiteral(
-        "{ printf '<r>'; sleep 1.3; printf '<a>1</a>'; sleep 0.2; printf '</r>'; }");
+        "{ printf '<r>'; sleep 1.6; printf '<a>1</a>'; sleep 0.4; printf '</r>'; }");
     const QString progress = QStringLiteral("(\\r\\x1b\\[Ktavren-convert: %1: \\d+\\.\\d MB read, "
                                             "\\d+\\.\\d MB/s)+\\r\\x1b\\[K");
     QTest::newRow("a pipe on standard input: the bytes read and the rate")
