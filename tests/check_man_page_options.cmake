@@ -13,6 +13,8 @@ endif()
 
 # Qt's help lists the options under "Options:", one a line: the names (and a value's
 # placeholder), two or more spaces, the description.
+# A semicolon in a description would split its line, and end the options at the empty piece.
+string(REPLACE ";" "," help "${help}")
 string(REPLACE "\n" ";" help_lines "${help}")
 set(in_options FALSE)
 set(help_options "")

@@ -1,16 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
 
 #include <csignal>
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +96,12 @@ private slots:
     void itemDepthRuns_data();
     void itemDepthRuns();
     void itemsWriteError();
+    void itemPathRuns_data();
+    void itemPathRuns();
+    void itemPathAgreesWithItemDepth_data();
+    void itemPathAgreesWithItemDepth();
+    void progressOnATerminal_data();
+    void progressOnATerminal();
 };
 
 void ConvertCommandTest::run_data()
@@ -430,6 +441,7 @@ void ConvertCommandTest::help()
     QVERIFY(help.contains("[file...]"));
     QVERIFY(help.contains("--jobs"));
     QVERIFY(help.contains("--item-depth <N>"));
+    QVERIFY(help.contains("--item-path <PATH>"));
 }
 
 namespace {
@@ -583,8 +595,9 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("{\"a\":\"1\"}\n{\"b\":{\"c\":null}}\n{\"a\":\"2\"}\n") << QByteArray();
     QTest::newRow("dash is standard input") << QStringList { "--item-depth", "3", "-" } << document
                                             << 0 << QByteArray("{\"c\":null}\n") << QByteArray();
-    QTest::newRow("deeper than the document: no lines")
-        << QStringList { "--item-depth", "9" } << document << 0 << QByteArray() << QByteArray();
+    QTest::newRow("deeper than the document: no lines, and standard error says so")
+        << QStringList { "--item-depth", "9" } << document << 0 << QByteArray()
+        << QByteArray("tavren-convert: <stdin>: no element at depth 9\n");
     QTest::newRow("an element from an entity's text at item depth, which the tree does not hold")
         << QStringList { "--item-depth", "2" }
         << QByteArray("<!DOCTYPE r [<!ENTITY e \"<x>1</x>\">]><r><a>1</a>&e;</r>") << 1
@@ -625,6 +638,248 @@ void ConvertCommandTest::itemsWriteError()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.readAllStandardError(),
         QByteArray("tavren-convert: cannot write output: No space left on device\nexit 2\n"));
+}
+
+// Items chosen by the names from the root down; the same columns as run's table.
+void ConvertCommandTest::itemPathRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray wiki = "<mediawiki xmlns:wp=\"urn:wp\"><siteinfo><name>w</name></siteinfo>"
+                            "<page><title>A</title></page><wp:page>prefixed</wp:page>"
+                            "<page><title>B</title><page>inner</page></page></mediawiki>";
+    const QByteArray pages = "{\"page\":{\"title\":\"A\"}}\n"
+                             "{\"page\":{\"page\":\"inner\",\"title\":\"B\"}}\n";
+    const QByteArray usage = "Try 'tavren-convert --help' for more information.\n";
+
+    QTest::newRow("a path: only the elements of that name under the root of that name")
+        << QStringList { "--item-path", "/mediawiki/page" } << wiki << 0 << pages << QByteArray();
+    QTest::newRow("a prefix is part of the name, as written")
+        << QStringList { "--item-path", "/mediawiki/wp:page" } << wiki << 0
+        << QByteArray("{\"wp:page\":\"prefixed\"}\n") << QByteArray();
+    QTest::newRow("a wildcard step: every element there, in document order")
+        << QStringList { "--item-path", "/mediawiki/*" } << wiki << 0
+        << QByteArray("{\"siteinfo\":{\"name\":\"w\"}}\n{\"page\":{\"title\":\"A\"}}\n"
+                      "{\"wp:page\":\"prefixed\"}\n"
+                      "{\"page\":{\"page\":\"inner\",\"title\":\"B\"}}\n")
+        << QByteArray();
+    QTest::newRow("a wildcard above a name")
+        << QStringList { "--item-path", "/*/page/title", "-j", "1" } << wiki << 0
+        << QByteArray("{\"title\":\"A\"}\n{\"title\":\"B\"}\n") << QByteArray();
+    QTest::newRow("the root alone")
+        << QStringList { "--item-path", "/mediawiki" }
+        << QByteArray("<mediawiki><page/></mediawiki>") << 0
+        << QByteArray("{\"mediawiki\":{\"page\":null}}\n") << QByteArray();
+    QTest::newRow("a path that matches nothing: standard error says so, exit 0")
+        << QStringList { "--item-path", "/mediawiki/pages" } << wiki << 0 << QByteArray()
+        << QByteArray("tavren-convert: <stdin>: no element at /mediawiki/pages\n");
+    QTest::newRow("another root matches nothing")
+        << QStringList { "--item-path", "/wiki/page" } << wiki << 0 << QByteArray()
+        << QByteArray("tavren-convert: <stdin>: no element at /wiki/page\n");
+    QTest::newRow("an error after the items: their lines, then the error, exit 1")
+        << QStringList { "--item-path", "/r/a" } << QByteArray("<r><a>1</a><b/><a>2</a></x>") << 1
+        << QByteArray("{\"a\":\"1\"}\n{\"a\":\"2\"}\n")
+        << QByteArray("<stdin>:1:27: error: Opening and ending tag mismatch.\n");
+    QTest::newRow("the document is checked where nothing matches")
+        << QStringList { "--item-path", "/r/none" } << QByteArray("<r><a>1</a><b/><a>2</a></x>")
+        << 1 << QByteArray()
+        << QByteArray("<stdin>:1:27: error: Opening and ending tag mismatch.\n");
+
+    QTest::newRow("not from the root")
+        << QStringList { "--item-path", "mediawiki/page" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path needs a path from the root, such as /root/item, not "
+           "'mediawiki/page'.\n"
+            + usage;
+    QTest::newRow("empty") << QStringList { "--item-path", "" } << wiki << 2 << QByteArray()
+                           << "tavren-convert: --item-path needs a path from the root, such as "
+                              "/root/item, not ''.\n"
+            + usage;
+    QTest::newRow("an empty step")
+        << QStringList { "--item-path", "/mediawiki//page" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path has an empty step: '/mediawiki//page'.\n" + usage;
+    QTest::newRow("a slash at the end is an empty step")
+        << QStringList { "--item-path", "/mediawiki/" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path has an empty step: '/mediawiki/'.\n" + usage;
+    QTest::newRow("the slash alone")
+        << QStringList { "--item-path", "/" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path has an empty step: '/'.\n" + usage;
+    QTest::newRow("a step that begins with a digit")
+        << QStringList { "--item-path", "/mediawiki/1page" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path: '1page' is not an XML name, in '/mediawiki/1page'.\n"
+            + usage;
+    QTest::newRow("a step with a space")
+        << QStringList { "--item-path", "/media wiki" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path: 'media wiki' is not an XML name, in '/media wiki'.\n"
+            + usage;
+    QTest::newRow("a wildcard inside a name")
+        << QStringList { "--item-path", "/mediawiki/pa*" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path: 'pa*' is not an XML name, in '/mediawiki/pa*'.\n" + usage;
+    QTest::newRow("deeper than an item converts")
+        << QStringList { "--item-path", QStringLiteral("/a").repeated(1025) } << wiki << 2
+        << QByteArray() << "tavren-convert: --item-path has more than 1024 steps.\n" + usage;
+    QTest::newRow("with --item-depth")
+        << QStringList { "--item-path", "/mediawiki/page", "--item-depth", "2" } << wiki << 2
+        << QByteArray()
+        << "tavren-convert: --item-path and --item-depth exclude each other.\n" + usage;
+    QTest::newRow("names beyond ASCII, a dot, a hyphen and a digit after the start")
+        << QStringList { "--item-path", QStringLiteral("/r/\u00e9l\u00e9ment.x-1") }
+        << QByteArray("<r><\xC3\xA9l\xC3\xA9ment.x-1>v</\xC3\xA9l\xC3\xA9ment.x-1><b/></r>") << 0
+        << QByteArray("{\"\xC3\xA9l\xC3\xA9ment.x-1\":\"v\"}\n") << QByteArray();
+}
+
+void ConvertCommandTest::itemPathRuns() { run(); }
+
+namespace {
+
+// The qualified name of the document's root element; empty when there is none.
+QString rootName(const QByteArray& document)
+{
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.qualifiedName().toString();
+    }
+    return QString();
+}
+
+// The item lines whose element is `name`, in their order.
+QByteArray linesNamed(const QByteArray& lines, const QString& name)
+{
+    QByteArray chosen;
+    for (const QByteArray& line : lines.split('\n')) {
+        if (!line.isEmpty() && QJsonDocument::fromJson(line).object().contains(name))
+            chosen += line + '\n';
+    }
+    return chosen;
+}
+
+void addDocumentsOf(const QString& directory, const char* group)
+{
+    const QStringList names
+        = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        QTest::addRow("%s: %s", group, qPrintable(name)) << directory + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+// Every document that the project has: a path of wildcards gives byte for byte the lines of
+// its depth, and a path of names the lines of that name among them.
+void ConvertCommandTest::itemPathAgreesWithItemDepth_data()
+{
+    QTest::addColumn<QString>("path");
+    addDocumentsOf(QStringLiteral(TAVREN_SOURCE_DIR "/tests/fixtures"), "fixtures");
+    addDocumentsOf(QStringLiteral(TAVREN_SOURCE_DIR "/fuzz/corpus"), "fuzz seeds");
+    addDocumentsOf(QStringLiteral(TAVREN_SOURCE_DIR "/examples"), "examples");
+    const QString benchData = QStringLiteral(TAVREN_SOURCE_DIR "/../shared/bench-data");
+    if (QDir(benchData).exists())
+        addDocumentsOf(benchData, "bench-data");
+    else
+        QTest::newRow("bench-data absent") << QString();
+}
+
+void ConvertCommandTest::itemPathAgreesWithItemDepth()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP("no ../shared/bench-data beside the source directory");
+
+    for (const char* depth : { "1", "2", "3" }) {
+        const Result byDepth = runCommand({ "--item-depth", depth, "-j", "1", path });
+        const QString wildcards = QStringLiteral("/*").repeated(QByteArray(depth).toInt());
+        const Result byWildcards = runCommand({ "--item-path", wildcards, "-j", "4", path });
+        QVERIFY(byWildcards.output == byDepth.output);
+        QCOMPARE(QString::fromUtf8(byWildcards.errors),
+            QString::fromUtf8(byDepth.errors)
+                .replace(QStringLiteral("no element at depth ") + QLatin1String(depth),
+                    QStringLiteral("no element at ") + wildcards));
+        QCOMPARE(byWildcards.exitCode, byDepth.exitCode);
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString root = rootName(file.readAll());
+    if (root.isEmpty())
+        return;
+    const Result byDepth = runCommand({ "--item-depth", "2", "-j", "1", path });
+    QSet<QString> names;
+    for (const QByteArray& line : byDepth.output.split('\n')) {
+        if (!line.isEmpty())
+            names.insert(QJsonDocument::fromJson(line).object().begin().key());
+    }
+    for (const QString& name : names) {
+        const Result byName = runCommand(
+            { "--item-path", QLatin1Char('/') + root + QLatin1Char('/') + name, "-j", "4", path });
+        const QByteArray expected = linesNamed(byDepth.output, name);
+        // An element of another name that does not convert stops the depth's run, not this one.
+        if (byDepth.exitCode == 0) {
+            QVERIFY(byName.output == expected);
+            QCOMPARE(byName.errors, QByteArray());
+            QCOMPARE(byName.exitCode, 0);
+        } else {
+            QVERIFY(byName.output.startsWith(expected));
+        }
+    }
+}
+
+// Standard error on a pseudo-terminal; the input pauses past the second after which progress
+// shows. Each drawing begins by clearing the line, and the last one is cleared at the end.
+void ConvertCommandTest::progressOnATerminal_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("terminal");
+
+    const QString slowInput = QStringLiteral(
+        "{ printf '<r>'; sleep 1.6; printf '<a>1</a>'; sleep 0.4; printf '</r>'; }");
+    const QString progress = QStringLiteral("(\\r\\x1b\\[Ktavren-convert: %1: \\d+\\.\\d MB read, "
+                                            "\\d+\\.\\d MB/s)+\\r\\x1b\\[K");
+    QTest::newRow("a pipe on standard input: the bytes read and the rate")
+        << slowInput + QStringLiteral(" | \"$0\" --item-depth 2 > /dev/null")
+        << progress.arg(QStringLiteral("<stdin>"));
+    QTest::newRow("a named pipe given as a file")
+        << QStringLiteral("mkfifo \"$1/input.xml\"; ") + slowInput
+            + QStringLiteral(" > \"$1/input.xml\" & \"$0\" --item-path /r/a \"$1/input.xml\" "
+                             "> /dev/null; wait")
+        << progress.arg(QStringLiteral("\\S+/input\\.xml"));
+    QTest::newRow("a line of the run's own clears the progress first")
+        << slowInput + QStringLiteral(" | \"$0\" --item-path /r/b > /dev/null")
+        << progress.arg(QStringLiteral("<stdin>"))
+            + QStringLiteral("tavren-convert: <stdin>: no element at /r/b\\r\\n");
+    QTest::newRow("a pipe into the whole-document conversion shows nothing")
+        << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString();
+}
+
+void ConvertCommandTest::progressOnATerminal()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, terminal);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    int controller = -1;
+    int terminalSide = -1;
+    QVERIFY(::openpty(&controller, &terminalSide, nullptr, nullptr, nullptr) == 0);
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.setChildProcessModifier([terminalSide] { ::dup2(terminalSide, STDERR_FILENO); });
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral(TAVREN_CONVERT), directory.path() });
+    const bool finished = process.waitForFinished(60000);
+    ::close(terminalSide);
+    // What the command wrote stays readable until the terminal side's last holder closes it.
+    QByteArray written;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(controller, buffer, sizeof buffer)) > 0;)
+        written.append(buffer, got);
+    ::close(controller);
+    QVERIFY(finished);
+    QCOMPARE(process.exitCode(), 0);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(terminal));
+    QVERIFY2(expected.match(QString::fromUtf8(written)).hasMatch(), written.constData());
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

@@ -36,6 +36,19 @@ execute_process(COMMAND pkg-config --modversion tavren OUTPUT_VARIABLE pc_versio
 if(NOT pc_version STREQUAL VERSION)
     message(FATAL_ERROR "tavren.pc says version ${pc_version}, the project ${VERSION}")
 endif()
+# The paths are written cleanly and lead into the prefix wherever it was installed.
+foreach(variable_and_path IN ITEMS "libdir=${pc_dir}/.." "includedir=${prefix}/include/tavren")
+    string(REPLACE "=" ";" variable_and_path "${variable_and_path}")
+    list(GET variable_and_path 0 variable)
+    list(GET variable_and_path 1 expected)
+    execute_process(COMMAND pkg-config --variable=${variable} tavren
+        OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(REAL_PATH "${value}" real_value)
+    file(REAL_PATH "${expected}" real_expected)
+    if(value MATCHES "//" OR NOT real_value STREQUAL real_expected)
+        message(FATAL_ERROR "tavren.pc's ${variable} is '${value}', not a clean path to ${expected}")
+    endif()
+endforeach()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
 # Qt is built for position-independent code, so its users compile with -fPIC.
@@ -43,3 +56,17 @@ run(${CXX_COMPILER} -std=c++17 -fPIC ${extra_flags} ${SOURCE_DIR}/consumer.cpp $
     -o ${work}/pc-consumer)
 set(ENV{LD_LIBRARY_PATH} ${prefix}/lib:${pc_dir}/..)
 run(${work}/pc-consumer)
+
+# A qmake project, as docs/install.md shows it; qmake comes with Qt's development package.
+find_program(QMAKE NAMES qmake6 qmake)
+if(QMAKE)
+    run(${QMAKE} ${SOURCE_DIR}/consumer.pro -o ${work}/qmake-consumer/Makefile
+        QMAKE_CXX=${CXX_COMPILER} QMAKE_LINK=${CXX_COMPILER} "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
+        "QMAKE_LFLAGS+=${CXX_FLAGS}")
+    run(make -C ${work}/qmake-consumer)
+    # It finds the library by its run path alone.
+    unset(ENV{LD_LIBRARY_PATH})
+    run(${work}/qmake-consumer/qmake-consumer)
+else()
+    message(STATUS "no qmake: the qmake project is not built")
+endif()

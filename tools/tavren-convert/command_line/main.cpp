@@ -6,6 +6,7 @@
 #include "exit_status.h"
 #include "command_line/progress.h"
 #include "conversion/standard_output.h"
+#include "items/item_selection.h"
 #include "items/stream_items.h"
 
 #include "../../../src/converter/xml_check.h"
@@ -47,14 +48,14 @@ void printWriteError(const QString& reason)
 }
 
 // Each file's items, one line each, after those of the file before.
-ExitStatus streamFiles(const QStringList& files, int itemDepth, int threads)
+ExitStatus streamFiles(const QStringList& files, const ItemSelection& selection, int threads)
 {
     Progress progress(files.size());
     LineOutput output;
     ExitStatus worst = Converted;
     for (const QString& file : files) {
         const QString name = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
-        const StreamOutcome outcome = streamItems(file, itemDepth, threads, output,
+        const StreamOutcome outcome = streamItems(file, selection, threads, output,
             [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); });
         if (!output.flush() || !output.error.isEmpty()) {
             progress.clear();
@@ -62,8 +63,12 @@ ExitStatus streamFiles(const QStringList& files, int itemDepth, int threads)
             return CannotRun;
         }
         worst = qMax(worst, outcome.status);
+        // A path or depth that is wrong for the document would otherwise pass unnoticed.
         if (!outcome.error.isEmpty())
             progress.printLine(outcome.error);
+        else if (outcome.status == Converted && outcome.items == 0)
+            progress.printLine(QStringLiteral("%1: %2: no element %3")
+                                   .arg(QLatin1String(commandName), name, selection.where()));
     }
     progress.clear();
     return worst;
@@ -118,8 +123,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
     const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
-        QStringLiteral("Convert up to N files (with --item-depth, items) at once (default: the "
-                       "number of cores)."),
+        QStringLiteral("Convert up to N files (with --item-depth or --item-path, items) at once "
+                       "(default: the number of cores)."),
         QStringLiteral("N"));
     parser.addOption(jobsOption);
     const QCommandLineOption itemDepthOption(QStringLiteral("item-depth"),
@@ -128,6 +133,11 @@ int main(int argc, char* argv[])
                        "one another."),
         QStringLiteral("N"));
     parser.addOption(itemDepthOption);
+    const QCommandLineOption itemPathOption(QStringLiteral("item-path"),
+        QStringLiteral("Print each element at PATH, such as /mediawiki/page or /osm/* (\"*\" "
+                       "is any name), as with --item-depth."),
+        QStringLiteral("PATH"));
+    parser.addOption(itemPathOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("XML documents; standard input when none is given, or for \"-\"."),
         QStringLiteral("[file...]"));
@@ -153,6 +163,16 @@ int main(int argc, char* argv[])
     QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         files.append(QStringLiteral("-"));
+    if (parser.isSet(itemPathOption)) {
+        if (parser.isSet(itemDepthOption))
+            return usageError(QStringLiteral("--item-path and --item-depth exclude each other."));
+        QString error;
+        const std::optional<ItemSelection> selection
+            = ItemSelection::fromPath(parser.value(itemPathOption), &error);
+        if (!selection)
+            return usageError(error);
+        return streamFiles(files, *selection, threads);
+    }
     if (parser.isSet(itemDepthOption)) {
         bool isNumber = false;
         const int itemDepth = parser.value(itemDepthOption).toInt(&isNumber);
@@ -161,7 +181,7 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("--item-depth needs a number from 1 to %1, not '%2'.")
                                   .arg(tavren::maxConvertibleDepth)
                                   .arg(parser.value(itemDepthOption)));
-        return streamFiles(files, itemDepth, threads);
+        return streamFiles(files, ItemSelection::atDepth(itemDepth), threads);
     }
     return run(parser, files, int(qMin<qsizetype>(threads, files.size())));
 }

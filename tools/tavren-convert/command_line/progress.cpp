@@ -43,14 +43,26 @@ void Progress::show(qsizetype done)
         draw(QByteArray::number(done) + '/' + QByteArray::number(total) + " files");
 }
 
-void Progress::showBytes(const QString& file, qint64 read, qint64 size)
+void Progress::showBytes(const QString& name, qint64 read, qint64 size)
 {
-    if (size <= 0 || !due())
+    if (name != file || read < lastRead) {
+        file = name;
+        fileStarted = clock.elapsed();
+    }
+    lastRead = read;
+    if (size == 0 || !due())
         return;
     constexpr double megabyte = 1e6;
-    draw(file.toLocal8Bit() + ": " + QByteArray::number(double(read) / megabyte, 'f', 1) + '/'
-        + QByteArray::number(double(size) / megabyte, 'f', 1) + " MB ("
-        + QByteArray::number(100 * read / size) + "%)");
+    const QByteArray readMegabytes = QByteArray::number(double(read) / megabyte, 'f', 1);
+    if (size > 0) {
+        draw(name.toLocal8Bit() + ": " + readMegabytes + '/'
+            + QByteArray::number(double(size) / megabyte, 'f', 1) + " MB ("
+            + QByteArray::number(100 * read / size) + "%)");
+        return;
+    }
+    const double seconds = double(qMax<qint64>(1, clock.elapsed() - fileStarted)) / 1000;
+    draw(name.toLocal8Bit() + ": " + readMegabytes + " MB read, "
+        + QByteArray::number(double(read) / megabyte / seconds, 'f', 1) + " MB/s");
 }
 
 void Progress::printLine(const QString& line)

@@ -7,7 +7,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
 
-// "done/total files", or the share of a file's bytes read, on standard error, redrawn in place.
+// "done/total files", or the share of a file's bytes read (of one of unknown size, such as a
+// pipe, the bytes read and the rate), on standard error, redrawn in place.
 // Shown only when standard error is a terminal, and only once the run has taken long enough for
 // a wait to be noticed.
 class Progress {
@@ -16,8 +17,8 @@ public:
 
     // Files done, shown when there are several.
     void show(qsizetype done);
-    // Bytes of `file` read, shown when its size is known.
-    void showBytes(const QString& file, qint64 read, qint64 size);
+    // Bytes of the file `name` read out of `size`, or with the rate when `size` is not known (-1).
+    void showBytes(const QString& name, qint64 read, qint64 size);
     // Prints one line of the run's own on standard error, above the progress.
     void printLine(const QString& line);
     // Removes the progress line, if one is shown.
@@ -31,6 +32,10 @@ private:
     bool enabled;
     bool shown = false;
     qint64 lastDrawn = 0;
+    // The file being read, to measure its rate from its first bytes.
+    QString file;
+    qint64 lastRead = 0;
+    qint64 fileStarted = 0;
     QElapsedTimer clock;
 };
 

@@ -4,6 +4,7 @@
 
 #include "reading/incremental_decoding.h"
 #include "conversion/item_pipeline.h"
+#include "items/item_selection.h"
 #include "items/text_window.h"
 
 #include <QtCore/QXmlStreamReader>
@@ -14,12 +15,13 @@ namespace {
 
 class ItemReader {
 public:
-    ItemReader(const QString& path, int itemDepth, ItemPipeline& pipeline,
+    ItemReader(const QString& path, const ItemSelection& selection, ItemPipeline& pipeline,
         const std::function<bool()>& beforeRead,
         const std::function<void(qint64, qint64)>& progress)
         : path(path)
         , source(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path)
-        , itemDepth(itemDepth)
+        , selection(selection)
+        , itemDepth(selection.depth())
         , pipeline(pipeline)
         , beforeRead(beforeRead)
         , progress(progress)
@@ -27,6 +29,7 @@ public:
     }
 
     StreamOutcome run();
+    qint64 itemsFound() const { return items; }
 
 private:
     bool feed();
@@ -37,6 +40,7 @@ private:
 
     const QString path;
     const QString source;
+    const ItemSelection& selection;
     const int itemDepth;
     ItemPipeline& pipeline;
     const std::function<bool()>& beforeRead;
@@ -55,7 +59,8 @@ private:
     QStringList names;
     int depth = 0;
     bool rootSeen = false;
-    qint64 itemStart = -1;
+    qint64 itemStart = -1; // -1 outside an item
+    qint64 items = 0;
     QString itemPosition;
     // Where the last token ended, and Qt's line and column there.
     qint64 lastEnd = 0;
@@ -138,6 +143,10 @@ bool ItemReader::startElement(qint64 end)
         ancestorTagSizes.push_back(tag.size());
         return true;
     }
+    // An element at the item depth that the selection leaves out is read past.
+    if (!selection.matches(names))
+        return true;
+    ++items;
     itemStart = tagStart;
     itemPosition = positionOf(tagStart);
     return true;
@@ -151,6 +160,10 @@ bool ItemReader::endElement(qint64 end)
     if (depth + 1 < itemDepth) {
         ancestorTags.chop(ancestorTagSizes.back());
         ancestorTagSizes.pop_back();
+        names.removeLast();
+        return true;
+    }
+    if (itemStart < 0) {
         names.removeLast();
         return true;
     }
@@ -236,8 +249,8 @@ StreamOutcome ItemReader::run()
 
 } // namespace
 
-StreamOutcome streamItems(const QString& path, int itemDepth, int threads, LineOutput& output,
-    const std::function<void(qint64 read, qint64 size)>& progress)
+StreamOutcome streamItems(const QString& path, const ItemSelection& selection, int threads,
+    LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress)
 {
     StreamOutcome itemFailure;
     ItemPipeline pipeline(
@@ -251,8 +264,12 @@ StreamOutcome streamItems(const QString& path, int itemDepth, int threads, LineO
         },
         [&] { return output.flush(); });
     // On one thread the lines are delivered on this one, before each read.
-    const auto beforeRead = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
-    const StreamOutcome outcome = ItemReader(path, itemDepth, pipeline, beforeRead, progress).run();
+    // A std::function of its own, since the reader keeps a reference to it.
+    const std::function<bool()> beforeRead
+        = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
+    ItemReader reader(path, selection, pipeline, beforeRead, progress);
+    StreamOutcome outcome = reader.run();
+    outcome.items = reader.itemsFound();
     // An item before the point where reading stopped comes first, as in the document.
     const bool delivered = pipeline.finish();
     if (itemFailure.status != Converted)

@@ -5,6 +5,7 @@
 
 #include "conversion/item_conversion.h"
 #include "conversion/standard_output.h"
+#include "items/item_selection.h"
 
 #include <functional>
 
@@ -12,15 +13,16 @@
 struct StreamOutcome {
     ExitStatus status = Converted;
     QString error; // one line without its line break; empty when converted
+    qint64 items = 0; // the elements that the selection chose
 };
 
 // Reads one document ("-" is standard input) incrementally with Qt's reader and converts each
-// element at `itemDepth` (the root is 1) on up to `threads` threads, handing each line to
+// element that `selection` chooses on up to `threads` threads, handing each line to
 // `output` in document order. At the first
 // failure the lines before it are in `output`; a write error stops the run with CannotRun and no
 // line of its own. Lines done are written before the input is waited for. `progress` gets the
 // bytes read and the input's size (-1 when unknown) after each chunk.
-StreamOutcome streamItems(const QString& path, int itemDepth, int threads, LineOutput& output,
-    const std::function<void(qint64 read, qint64 size)>& progress);
+StreamOutcome streamItems(const QString& path, const ItemSelection& selection, int threads,
+    LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress);
 
 #endif // TAVREN_CONVERT_STREAM_ITEMS_H

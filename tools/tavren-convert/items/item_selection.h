@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_ITEM_SELECTION_H
+#define TAVREN_CONVERT_ITEM_SELECTION_H
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+// Which elements of a streamed document are its items: every element at a depth (the root is
+// 1), or those whose qualified names from the root down match a path such as /mediawiki/page,
+// where a step "*" matches any name. The path's steps are its depth.
+class ItemSelection {
+public:
+    static ItemSelection atDepth(int depth);
+    // Nothing, and `error` says why, when the path does not begin with "/", has an empty step
+    // or a step that is neither "*" nor an XML name, or is deeper than an item can convert.
+    static std::optional<ItemSelection> fromPath(const QString& path, QString* error);
+
+    int depth() const { return itemDepth; }
+    // Whether the element whose qualified names from the root down are `names`, depth() of
+    // them, is an item. Names match as written, prefix included.
+    bool matches(const QStringList& names) const;
+    // "at depth N" or "at PATH", for saying that no element was found there.
+    QString where() const;
+
+private:
+    int itemDepth = 0;
+    QStringList steps; // empty when every element at the depth is an item
+    QString path;
+};
+
+// Whether `name` is a Name of XML 1.0: a name start character, then name characters.
+bool isXmlName(const QString& name);
+
+#endif // TAVREN_CONVERT_ITEM_SELECTION_H
