@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // tavren-convert: prints the value tree of XML documents as JSON.
-#include "conversion/convert_in_order.h"
-#include "exit_status.h"
 #include "command_line/progress.h"
+#include "command_line/standard_streams.h"
+#include "conversion/convert_in_order.h"
 #include "conversion/standard_output.h"
+#include "exit_status.h"
 #include "items/stream_items.h"
 
 #include "../../../src/converter/xml_check.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QThread>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -91,17 +93,40 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
         worst = CannotRun;
         return false;
     };
-    convertInOrder(files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
+    const QString threadFailure = convertInOrder(
+        files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
     progress.clear();
+    if (!threadFailure.isEmpty()) {
+        printError(threadFailure);
+        return CannotRun;
+    }
     if (!writeError.isEmpty())
         printWriteError(writeError);
     return worst;
+}
+
+// Running out of memory outside an item or a document's conversion, which report it themselves.
+template <typename Run> ExitStatus reportingMemory(const Run& run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        printError(QStringLiteral("%1: not enough memory").arg(QLatin1String(commandName)));
+        return CannotRun;
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // Before Qt opens anything of its own.
+    const ClosedStreams closed = reserveClosedStandardStreams();
+    if (closed.output) {
+        printError(QStringLiteral("%1: standard output is closed").arg(QLatin1String(commandName)));
+        return CannotRun;
+    }
+    finishLinesBeforeSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(commandName));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVREN_VERSION));
@@ -161,7 +186,15 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("--item-depth needs a number from 1 to %1, not '%2'.")
                                   .arg(tavren::maxConvertibleDepth)
                                   .arg(parser.value(itemDepthOption)));
-        return streamFiles(files, itemDepth, threads);
     }
-    return run(parser, files, int(qMin<qsizetype>(threads, files.size())));
+    if (closed.input && files.contains(QStringLiteral("-"))) {
+        printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));
+        return CannotRun;
+    }
+    if (parser.isSet(itemDepthOption)) {
+        const int itemDepth = parser.value(itemDepthOption).toInt();
+        return reportingMemory([&] { return streamFiles(files, itemDepth, threads); });
+    }
+    return reportingMemory(
+        [&] { return run(parser, files, int(qMin<qsizetype>(threads, files.size()))); });
 }

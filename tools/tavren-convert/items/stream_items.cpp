@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "items/stream_items.h"
 
-#include "reading/incremental_decoding.h"
 #include "conversion/item_pipeline.h"
 #include "items/text_window.h"
+#include "reading/incremental_decoding.h"
 
 #include <QtCore/QXmlStreamReader>
 
@@ -250,10 +250,13 @@ StreamOutcome streamItems(const QString& path, int itemDepth, int threads, LineO
             return output.append(result.line);
         },
         [&] { return output.flush(); });
+    if (!pipeline.startFailure().isEmpty())
+        return { CannotRun, pipeline.startFailure() };
     // On one thread the lines are delivered on this one, before each read.
     const auto beforeRead = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
     const StreamOutcome outcome = ItemReader(path, itemDepth, pipeline, beforeRead, progress).run();
-    // An item before the point where reading stopped comes first, as in the document.
+    // An item before the point where reading stopped comes first, as in the document. The
+    // pipeline's threads have ended after finish(), so what they set is seen.
     const bool delivered = pipeline.finish();
     if (itemFailure.status != Converted)
         return itemFailure;
