@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // tavren-convert: prints the value tree of XML documents as JSON.
+#include "conversion/convert_in_order.h"
+#include "exit_status.h"
 #include "command_line/progress.h"
 #include "command_line/standard_streams.h"
-#include "conversion/convert_in_order.h"
 #include "conversion/standard_output.h"
-#include "exit_status.h"
 #include "items/stream_items.h"
 
 #include "../../../src/converter/xml_check.h"

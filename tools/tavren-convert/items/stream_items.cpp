@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "items/stream_items.h"
 
+#include "reading/incremental_decoding.h"
 #include "conversion/item_pipeline.h"
 #include "items/text_window.h"
-#include "reading/incremental_decoding.h"
 
 #include <QtCore/QXmlStreamReader>
 
