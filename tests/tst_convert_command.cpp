@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <pty.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -34,14 +35,15 @@ QProcessEnvironment commandEnvironment()
     return environment;
 }
 
-// Runs the command in `directory` with `input` on standard input.
+// Runs the command (or `program`) in `directory` with `input` on standard input.
 Result runCommand(const QStringList& arguments, const QByteArray& input = QByteArray(),
-    const QString& directory = QStringLiteral(FIXTURES_DIR))
+    const QString& directory = QStringLiteral(FIXTURES_DIR),
+    const QString& program = QStringLiteral(TAVREN_CONVERT))
 {
     QProcess process;
     process.setProcessEnvironment(commandEnvironment());
     process.setWorkingDirectory(directory);
-    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
+    process.start(program, arguments);
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -102,6 +104,16 @@ private slots:
     void itemPathAgreesWithItemDepth();
     void progressOnATerminal_data();
     void progressOnATerminal();
+    void itemsAcrossPieces_data();
+    void itemsAcrossPieces();
+    void itemsBeforeBadBytes_data();
+    void itemsBeforeBadBytes();
+    void closedStreams_data();
+    void closedStreams();
+    void resourceLimits_data();
+    void resourceLimits();
+    void signalWhileWriting_data();
+    void signalWhileWriting();
 };
 
 void ConvertCommandTest::run_data()
@@ -313,10 +325,9 @@ void ConvertCommandTest::writeErrors_data()
     QTest::newRow("full device") << QStringLiteral(
         "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
                                  << noSpace + "exit 2\n";
-    QTest::newRow("closed pipe, signal ignored")
-        << QStringLiteral(
-               "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
-        << brokenPipe + "exit 2\n";
+    QTest::newRow("closed pipe, signal ignored") << QStringLiteral(
+        "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
+                                                 << brokenPipe + "exit 2\n";
     QTest::newRow("closed pipe, signal at its default: ends like any filter")
         << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
         << QByteArray("exit ") + QByteArray::number(128 + SIGPIPE) + "\n";
@@ -880,6 +891,247 @@ void ConvertCommandTest::progressOnATerminal()
     QCOMPARE(process.exitCode(), 0);
     const QRegularExpression expected(QRegularExpression::anchoredPattern(terminal));
     QVERIFY2(expected.match(QString::fromUtf8(written)).hasMatch(), written.constData());
+}
+
+namespace {
+
+// Japanese text in items, and the document in an encoding that names it.
+QByteArray japaneseItems(const char* encoding, int count, const QByteArray& tail = QByteArray())
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<r>\n")
+                       .arg(QLatin1String(encoding));
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("<i>\u3042\u3044\u3046\u3048\u304a\u6f22\u5b57\u30c6\u30ad\u30b9"
+                               "\u30c8%1</i>\n")
+                    .arg(i);
+    QStringEncoder encoder(encoding);
+    return QByteArray(encoder(text)) + tail;
+}
+
+// Runs the command on `document`, written to a file: a file is read a whole chunk at a time.
+Result runOnFile(const QStringList& arguments, const QByteArray& document)
+{
+    QTemporaryDir directory;
+    if (!directory.isValid())
+        return {};
+    writeFile(directory.filePath(QStringLiteral("doc.xml")), document);
+    return runCommand(
+        arguments + QStringList { QStringLiteral("doc.xml") }, QByteArray(), directory.path());
+}
+
+} // namespace
+
+// Pieces of the document end inside a character or a shift state's run, as most do in these
+// encodings: the items are the whole tree's.
+void ConvertCommandTest::itemsAcrossPieces_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    const QByteArray end = "</r>\n";
+    QTest::newRow("ISO-2022-JP, pieces that end inside a run of JIS characters")
+        << japaneseItems("ISO-2022-JP", 30000) + end;
+    QTest::newRow("Shift_JIS, pieces that end inside a character")
+        << japaneseItems("Shift_JIS", 30000) + end;
+    QTest::newRow("EUC-JP, pieces that end inside a character")
+        << japaneseItems("EUC-JP", 30000) + end;
+}
+
+void ConvertCommandTest::itemsAcrossPieces()
+{
+    QFETCH(QByteArray, document);
+
+    const Result whole = runOnFile({ QStringLiteral("--compact") }, document);
+    QCOMPARE(whole.errors, QByteArray());
+    QCOMPARE(whole.exitCode, 0);
+    for (const char* jobs : { "1", "4" }) {
+        const Result items = runOnFile({ "--item-depth", "2", "-j", jobs }, document);
+        QCOMPARE(items.errors, QByteArray());
+        QCOMPARE(items.exitCode, 0);
+        QCOMPARE(items.output.count('\n'), 30000);
+        QVERIFY(gatheredItems(items.output) == rootElements(whole.output));
+    }
+}
+
+// Bytes that do not decode, in the same chunk of the file as the last items before them: those
+// items are written, then the whole document's error.
+void ConvertCommandTest::itemsBeforeBadBytes_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("items");
+
+    const auto items = [](int count) { return QByteArray("<i>1</i>\n").repeated(count); };
+    // Text after the bad bytes, so that they lie inside a chunk rather than at its end.
+    const QByteArray after = items(300) + "</r>";
+    QTest::newRow("UTF-8, after many items") << "<r>\n" + items(90000) + "\xFF" + after << 90000;
+    QTest::newRow("UTF-8, in a file smaller than a chunk")
+        << "<r>\n" + items(1000) + "<i>\xFF</i>" + after << 1000;
+    QTest::newRow("UTF-16, a lone surrogate after many items") << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<r>\n") + QString::fromLatin1(items(30000)) + u'\xDC00'
+                    + QString::fromLatin1(after),
+                QStringConverter::Utf16LE) << 30000;
+    QTest::newRow("ISO-2022-JP, inside a run of JIS characters after many items")
+        << japaneseItems("ISO-2022-JP", 20000, "<i>\x1B$B\x7F\x7F\x1B(B</i>" + after) << 20000;
+    QTest::newRow("ISO-2022-JP, a run cut short at the end")
+        << japaneseItems("ISO-2022-JP", 20000, "<i>\x1B$B\x30") << 20000;
+    QTest::newRow("Shift_JIS, after many items")
+        << japaneseItems("Shift_JIS", 20000, "<i>\x81 </i>" + after) << 20000;
+}
+
+void ConvertCommandTest::itemsBeforeBadBytes()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, items);
+
+    const Result whole = runOnFile({ QStringLiteral("--compact") }, document);
+    QCOMPARE(whole.exitCode, 1);
+    QVERIFY(whole.errors.startsWith("doc.xml: error: not valid "));
+    for (const char* jobs : { "1", "4" }) {
+        const Result streamed = runOnFile({ "--item-depth", "2", "-j", jobs }, document);
+        QCOMPARE(streamed.errors, whole.errors);
+        QCOMPARE(streamed.output.count('\n'), items);
+        QCOMPARE(streamed.exitCode, 1);
+    }
+}
+
+// The same columns as writeErrors' table: the script's standard error, then its exit line.
+void ConvertCommandTest::closedStreams_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray outputClosed = "tavren-convert: standard output is closed\nexit 2\n";
+    const QByteArray inputClosed = "tavren-convert: standard input is closed\nexit 2\n";
+    QTest::newRow("standard output closed")
+        << QStringLiteral("\"$0\" \"$1\" >&-; echo \"exit $?\" >&2") << outputClosed;
+    QTest::newRow("standard output closed, items")
+        << QStringLiteral("\"$0\" --item-depth 2 \"$1\" >&-; echo \"exit $?\" >&2") << outputClosed;
+    QTest::newRow("standard input closed")
+        << QStringLiteral("\"$0\" <&- > /dev/null; echo \"exit $?\" >&2") << inputClosed;
+    QTest::newRow("standard input closed, items")
+        << QStringLiteral("\"$0\" --item-depth 2 - <&- > /dev/null; echo \"exit $?\" >&2")
+        << inputClosed;
+    QTest::newRow("standard input closed among several files")
+        << QStringLiteral("\"$0\" \"$1\" - <&- > /dev/null; echo \"exit $?\" >&2") << inputClosed;
+    QTest::newRow("standard input closed and not read: no matter")
+        << QStringLiteral("\"$0\" --item-depth 2 \"$1\" <&- | wc -l >&2; echo \"exit $?\" >&2")
+        << QByteArray("100000\nexit 0\n");
+}
+
+void ConvertCommandTest::closedStreams() { writeErrors(); }
+
+// Limits of the machine, not faults of the document: a message, exit 2, and the lines before it
+// whole. The limits are set in the shell that starts the command.
+void ConvertCommandTest::resourceLimits_data()
+{
+    QTest::addColumn<QString>("limits");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    // Stacks of 8 MiB each: 600 of them do not fit in 2 GB of address space.
+    const QString fewThreads = QStringLiteral("ulimit -s 8192; ulimit -v 2000000");
+    const QString littleMemory = QStringLiteral("ulimit -v 400000");
+    const QByteArray noThreads = "tavren-convert: cannot start 600 threads: Resource temporarily "
+                                 "unavailable (try a smaller -j)\nexit 2\n";
+    QStringList manyFiles { "-j", "600" };
+    for (int i = 0; i < 600; ++i)
+        manyFiles << QStringLiteral("shelf.xml");
+
+    QTest::newRow("threads that cannot be made, items")
+        << fewThreads << QStringList { "--item-depth", "2", "-j", "600", "shelf.xml" }
+        << QByteArray() << noThreads;
+    QTest::newRow("threads that cannot be made, whole files")
+        << fewThreads << manyFiles << QByteArray() << noThreads;
+    QTest::newRow("an item larger than memory")
+        << littleMemory << QStringList { "--item-depth", "2", "-j", "1", "large.xml" }
+        << QByteArray("{\"a\":\"1\"}\n{\"a\":\"2\"}\n")
+        << QByteArray("large.xml:1:19: error: not enough memory to convert the item\nexit 2\n");
+    QTest::newRow("a document larger than memory, among several")
+        << littleMemory << QStringList { "large.xml", "shelf.xml" }
+        << QByteArray("null\n"
+                      R"({"shelf":{"@owner":"ann","book":[{"#text":"Dune","@id":"1"},)"
+                      R"({"@id":"2","note":{"#text":"<first> edition"},"title":"Emma"}],)"
+                      R"("empty":null}})"
+                      "\n")
+        << QByteArray("tavren-convert: not enough memory to convert large.xml\nexit 2\n");
+}
+
+void ConvertCommandTest::resourceLimits()
+{
+#ifdef TAVREN_SANITIZED
+    QSKIP("the sanitizers' shadow memory does not fit under an address space limit");
+#endif
+    QFETCH(QString, limits);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("shelf.xml")), fixture("shelf.xml"));
+    writeFile(directory.filePath(QStringLiteral("large.xml")),
+        "<r><a>1</a><a>2</a><large>" + QByteArray("<x>abcdefgh</x>").repeated(2700000)
+            + "</large><a>3</a></r>");
+    const Result result
+        = runCommand(QStringList { QStringLiteral("-c"),
+                         limits + QStringLiteral("; \"$0\" \"$@\"; echo \"exit $?\" >&2"),
+                         QStringLiteral(TAVREN_CONVERT) }
+                + arguments,
+            QByteArray(), directory.path(), QStringLiteral("/bin/sh"));
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, output);
+}
+
+// The signal comes while the command writes to a pipe that is full, so a write is cut short: the
+// command finishes the line it is in, and ends by the signal.
+void ConvertCommandTest::signalWhileWriting_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGINT, items on several threads")
+        << QStringList { "--item-depth", "2", "-j", "4", "many.xml" } << SIGINT;
+    QTest::newRow("SIGTERM, items on one thread")
+        << QStringList { "--item-depth", "2", "-j", "1", "many.xml" } << SIGTERM;
+    QTest::newRow("SIGTERM, a whole document") << QStringList { "many.xml" } << SIGTERM;
+    QTest::newRow("SIGINT, several files")
+        << QStringList { "-j", "4", "many.xml", "many.xml", "many.xml" } << SIGINT;
+}
+
+void ConvertCommandTest::signalWhileWriting()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QByteArray document = "<r>";
+    for (int i = 0; i < 100000; ++i)
+        document += "<i n=\"" + QByteArray::number(i) + "\">" + QByteArray(i % 300, 'v') + "</i>";
+    writeFile(directory.filePath(QStringLiteral("many.xml")), document + "</r>");
+    const Result whole = runCommand(arguments, QByteArray(), directory.path());
+    QCOMPARE(whole.exitCode, 0);
+
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
+    QVERIFY(process.waitForStarted());
+    QByteArray output;
+    constexpr qsizetype readBeforeSignal = 300000;
+    while (output.size() < readBeforeSignal && process.waitForReadyRead(60000))
+        output += process.readAllStandardOutput();
+    // Unread, the pipe fills and the command waits in a write.
+    QTest::qSleep(300);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60000));
+    output += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QVERIFY(output.size() >= readBeforeSignal && output.size() < whole.output.size());
+    QVERIFY(output.endsWith('\n'));
+    QVERIFY(whole.output.startsWith(output));
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

@@ -5,6 +5,7 @@
 #include "conversion/convert_in_order.h"
 #include "exit_status.h"
 #include "command_line/progress.h"
+#include "command_line/standard_streams.h"
 #include "conversion/standard_output.h"
 #include "items/item_selection.h"
 #include "items/stream_items.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QThread>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -96,17 +98,40 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
         worst = CannotRun;
         return false;
     };
-    convertInOrder(files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
+    const QString threadFailure = convertInOrder(
+        files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
     progress.clear();
+    if (!threadFailure.isEmpty()) {
+        printError(threadFailure);
+        return CannotRun;
+    }
     if (!writeError.isEmpty())
         printWriteError(writeError);
     return worst;
+}
+
+// Running out of memory outside an item or a document's conversion, which report it themselves.
+template <typename Run> ExitStatus reportingMemory(const Run& run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        printError(QStringLiteral("%1: not enough memory").arg(QLatin1String(commandName)));
+        return CannotRun;
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // Before Qt opens anything of its own.
+    const ClosedStreams closed = reserveClosedStandardStreams();
+    if (closed.output) {
+        printError(QStringLiteral("%1: standard output is closed").arg(QLatin1String(commandName)));
+        return CannotRun;
+    }
+    finishLinesBeforeSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(commandName));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVREN_VERSION));
@@ -163,17 +188,15 @@ int main(int argc, char* argv[])
     QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         files.append(QStringLiteral("-"));
+    std::optional<ItemSelection> selection;
     if (parser.isSet(itemPathOption)) {
         if (parser.isSet(itemDepthOption))
             return usageError(QStringLiteral("--item-path and --item-depth exclude each other."));
         QString error;
-        const std::optional<ItemSelection> selection
-            = ItemSelection::fromPath(parser.value(itemPathOption), &error);
+        selection = ItemSelection::fromPath(parser.value(itemPathOption), &error);
         if (!selection)
             return usageError(error);
-        return streamFiles(files, *selection, threads);
-    }
-    if (parser.isSet(itemDepthOption)) {
+    } else if (parser.isSet(itemDepthOption)) {
         bool isNumber = false;
         const int itemDepth = parser.value(itemDepthOption).toInt(&isNumber);
         // Elements deeper than the depth limit cannot convert.
@@ -181,7 +204,14 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("--item-depth needs a number from 1 to %1, not '%2'.")
                                   .arg(tavren::maxConvertibleDepth)
                                   .arg(parser.value(itemDepthOption)));
-        return streamFiles(files, ItemSelection::atDepth(itemDepth), threads);
+        selection = ItemSelection::atDepth(itemDepth);
     }
-    return run(parser, files, int(qMin<qsizetype>(threads, files.size())));
+    if (closed.input && files.contains(QStringLiteral("-"))) {
+        printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));
+        return CannotRun;
+    }
+    if (selection)
+        return reportingMemory([&] { return streamFiles(files, *selection, threads); });
+    return reportingMemory(
+        [&] { return run(parser, files, int(qMin<qsizetype>(threads, files.size()))); });
 }

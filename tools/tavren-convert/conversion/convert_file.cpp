@@ -11,6 +11,7 @@
 #include <QtCore/QFile>
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -45,6 +46,8 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
     QVariant tree;
     try {
         tree = Tavren().parse(decoded.text);
+    } catch (const std::bad_alloc&) {
+        throw; // the caller's to report: not a fault of the document
     } catch (const std::exception& error) {
         return failure(NotConverted,
             QStringLiteral("%1: error: cannot convert: %2")

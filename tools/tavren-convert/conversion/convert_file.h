@@ -18,6 +18,7 @@ struct Conversion {
 };
 
 // Reads, decodes and converts one file ("-" is standard input). Safe to call from any thread.
+// Throws std::bad_alloc when memory runs out.
 Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format);
 
 #endif // TAVREN_CONVERT_CONVERT_FILE_H

@@ -3,9 +3,12 @@
 
 #include "conversion/convert_in_order.h"
 
+#include "conversion/threads_not_made.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -18,9 +21,21 @@ constexpr qsizetype aheadPerThread = 4;
 
 constexpr std::chrono::milliseconds waitingInterval(100);
 
+Conversion convertOrReport(const QString& path, QJsonDocument::JsonFormat format)
+{
+    try {
+        return convertFile(path, format);
+    } catch (const std::bad_alloc&) {
+        // A limit of the machine, not a fault of the document.
+        return { CannotRun, QByteArray(),
+            QStringLiteral("tavren-convert: not enough memory to convert %1")
+                .arg(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path) };
+    }
+}
+
 } // namespace
 
-void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFormat format,
+QString convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFormat format,
     const std::function<bool(Conversion&&)>& deliver,
     const std::function<void(qsizetype done)>& progress)
 {
@@ -29,11 +44,11 @@ void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFo
     // document's conversion reuses best.
     if (threads <= 1) {
         for (qsizetype index = 0; index < count; ++index) {
-            if (!deliver(convertFile(files.at(index), format)))
-                return;
+            if (!deliver(convertOrReport(files.at(index), format)))
+                break;
             progress(index + 1);
         }
-        return;
+        return QString();
     }
 
     const qsizetype ahead = aheadPerThread * threads;
@@ -54,7 +69,7 @@ void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFo
                 return;
             const qsizetype index = nextToStart++;
             lock.unlock();
-            Conversion conversion = convertFile(files.at(index), format);
+            Conversion conversion = convertOrReport(files.at(index), format);
             lock.lock();
             results[std::size_t(index)] = std::move(conversion);
             ++done;
@@ -62,8 +77,19 @@ void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFo
         }
     };
     std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i)
-        pool.emplace_back(work);
+    try {
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back(work);
+    } catch (const std::system_error& error) {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        roomAhead.notify_all();
+        for (std::thread& thread : pool)
+            thread.join();
+        return threadsNotMade(threads, error);
+    }
 
     for (qsizetype index = 0; index < count; ++index) {
         std::unique_lock lock(mutex);
@@ -90,4 +116,5 @@ void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFo
     }
     for (std::thread& thread : pool)
         thread.join();
+    return QString();
 }

@@ -14,8 +14,8 @@
 // calling thread, in the files' order, so that what is written does not depend on the number
 // of threads. `progress` is called with the number of files done after each result and now and
 // then while one is awaited. Stops early, once the running conversions end, when `deliver` returns
-// false.
-void convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFormat format,
+// false. Returns why the threads could not be made, and then delivers nothing; else empty.
+QString convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFormat format,
     const std::function<bool(Conversion&&)>& deliver,
     const std::function<void(qsizetype done)>& progress);
 

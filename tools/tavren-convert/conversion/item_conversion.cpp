@@ -10,6 +10,7 @@
 #include <QtCore/QVariantMap>
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -19,9 +20,7 @@ ItemResult failure(const ItemJob& job, const QString& message)
         QStringLiteral("%1: error: %2").arg(job.position, message) };
 }
 
-} // namespace
-
-ItemResult convertItem(const ItemJob& job)
+ItemResult convertOrThrow(const ItemJob& job)
 {
     QString document;
     document.reserve(job.head.size() + job.item.size + job.tail.size());
@@ -31,6 +30,8 @@ ItemResult convertItem(const ItemJob& job)
     QVariant tree;
     try {
         tree = Tavren().parse(document);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
         return failure(
             job, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
@@ -46,4 +47,17 @@ ItemResult convertItem(const ItemJob& job)
     QByteArray line = QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact);
     line += '\n';
     return { Converted, std::move(line), QString() };
+}
+
+} // namespace
+
+ItemResult convertItem(const ItemJob& job)
+{
+    try {
+        return convertOrThrow(job);
+    } catch (const std::bad_alloc&) {
+        // A limit of the machine, not a fault of the document.
+        return { CannotRun, QByteArray(),
+            QStringLiteral("%1: error: not enough memory to convert the item").arg(job.position) };
+    }
 }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/item_pipeline.h"
 
+#include "conversion/threads_not_made.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -44,14 +46,23 @@ ItemPipeline::ItemPipeline(
     : deliver(std::move(deliver))
     , idle(std::move(idle))
 {
-    if (threads > 1) {
+    if (threads <= 1)
+        return;
+    try {
         for (int i = 0; i < threads; ++i)
             workers.emplace_back([this] { convert(); });
         writer = std::thread([this] { write(); });
+    } catch (const std::system_error& error) {
+        threadFailure = threadsNotMade(threads, error);
+        stop();
+        workers.clear();
+        delivering = false;
     }
 }
 
-ItemPipeline::~ItemPipeline()
+ItemPipeline::~ItemPipeline() { stop(); }
+
+void ItemPipeline::stop()
 {
     {
         std::lock_guard lock(mutex);
@@ -59,8 +70,10 @@ ItemPipeline::~ItemPipeline()
     }
     jobReady.notify_all();
     resultReady.notify_all();
-    for (std::thread& thread : workers)
-        thread.join();
+    for (std::thread& thread : workers) {
+        if (thread.joinable())
+            thread.join();
+    }
     if (writer.joinable())
         writer.join();
 }
@@ -161,6 +174,8 @@ void ItemPipeline::write()
 
 bool ItemPipeline::submit(ItemJob&& job)
 {
+    if (!threadFailure.isEmpty())
+        return false;
     if (workers.empty()) {
         delivering = delivering && deliver(convertItem(job));
         return delivering;
@@ -173,9 +188,11 @@ bool ItemPipeline::submit(ItemJob&& job)
 
 bool ItemPipeline::flush()
 {
-    if (batch.empty())
+    if (workers.empty())
         return delivering;
     std::unique_lock lock(mutex);
+    if (batch.empty())
+        return delivering;
     submitterWaiting = true;
     roomMade.wait(lock, [&] {
         return !delivering || inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit;
@@ -200,11 +217,15 @@ bool ItemPipeline::finish()
 {
     if (workers.empty())
         return delivering;
-    if (!flush())
-        return false;
-    std::unique_lock lock(mutex);
-    submitterWaiting = true;
-    roomMade.wait(lock, [&] { return !delivering || inFlight.empty(); });
-    submitterWaiting = false;
-    return delivering;
+    bool delivered = flush();
+    if (delivered) {
+        std::unique_lock lock(mutex);
+        submitterWaiting = true;
+        roomMade.wait(lock, [&] { return !delivering || inFlight.empty(); });
+        submitterWaiting = false;
+        delivered = delivering;
+    }
+    // Whatever `deliver` set on the writing thread is the caller's to read once it has ended.
+    stop();
+    return delivered;
 }

@@ -27,13 +27,17 @@ public:
     ItemPipeline(
         int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle);
     ~ItemPipeline();
+    // Why the threads could not all be made, in which case the pipeline converts nothing; empty
+    // when they were.
+    const QString& startFailure() const { return threadFailure; }
     ItemPipeline(const ItemPipeline&) = delete;
     ItemPipeline& operator=(const ItemPipeline&) = delete;
 
     bool submit(ItemJob&& job);
     // Hands over the items submitted so far, which submit() gathers into batches.
     bool flush();
-    // Waits until all that was submitted has been delivered, or delivery stopped.
+    // Waits until all that was submitted has been delivered, or delivery stopped, and ends the
+    // threads.
     bool finish();
 
 private:
@@ -45,6 +49,7 @@ private:
 
     void convert();
     void write();
+    void stop();
 
     const std::function<bool(ItemResult&&)> deliver;
     const std::function<bool()> idle;
@@ -64,6 +69,7 @@ private:
     qsizetype batchBytes = 0;
     std::vector<std::thread> workers;
     std::thread writer;
+    QString threadFailure;
 };
 
 #endif // TAVREN_CONVERT_ITEM_PIPELINE_H

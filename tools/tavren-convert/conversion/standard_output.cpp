@@ -3,13 +3,38 @@
 
 #include "conversion/standard_output.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
 
 constexpr qsizetype lineOutputFlushSize = 64 * 1024;
+
+// Set by the handler, read by the writer; and the writer's word that it is at work. Each side
+// sets its own before it reads the other's, so at least one of them sees both and ends the
+// process.
+std::atomic<int> pendingSignal { 0 };
+std::atomic<bool> writing { false };
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+    "a signal handler may only touch lock-free atomics");
+
+void endBySignal(int signal)
+{
+    struct sigaction action { };
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
+}
+
+extern "C" void onEndingSignal(int signal)
+{
+    pendingSignal.store(signal);
+    if (!writing.load())
+        endBySignal(signal);
+}
 
 bool fail(QString* reason)
 {
@@ -19,20 +44,53 @@ bool fail(QString* reason)
 
 } // namespace
 
+void finishLinesBeforeSignals()
+{
+    for (const int signal : { SIGINT, SIGTERM }) {
+        struct sigaction current { };
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action { };
+        action.sa_handler = onEndingSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// Each call begins at the start of a line, and is one writer's at a time.
 bool writeOutput(QByteArrayView bytes, QString* reason)
 {
+    writing.store(true);
     const char* data = bytes.data();
     qsizetype left = bytes.size();
+    bool stopping = false;
+    bool written = true;
     while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, std::size_t(left));
-        if (written < 0 && errno == EINTR)
+        if (!stopping && pendingSignal.load() != 0) {
+            // Only the rest of the line that is half written.
+            stopping = true;
+            const bool atLineStart = data == bytes.data() || data[-1] == '\n';
+            const void* lineEnd = std::memchr(data, '\n', std::size_t(left));
+            left = atLineStart       ? 0
+                : lineEnd != nullptr ? static_cast<const char*>(lineEnd) - data + 1
+                                     : left;
             continue;
-        if (written < 0)
-            return fail(reason);
-        data += written;
-        left -= written;
+        }
+        const ssize_t count = ::write(STDOUT_FILENO, data, std::size_t(left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            written = fail(reason);
+            break;
+        }
+        data += count;
+        left -= count;
     }
-    return true;
+    writing.store(false);
+    if (const int signal = pendingSignal.load(); signal != 0)
+        endBySignal(signal);
+    return written;
 }
 
 bool LineOutput::append(QByteArrayView line)

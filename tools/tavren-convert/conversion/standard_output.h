@@ -13,6 +13,12 @@
 // here, as it does any filter's.
 bool writeOutput(QByteArrayView bytes, QString* reason);
 
+// Lets SIGINT and SIGTERM end the process only between lines of its output: one that arrives
+// while writeOutput is at work lets it finish the line it is in, and no more, and then ends the
+// process by the same signal, as the signal would have. A signal ignored at the start stays
+// ignored.
+void finishLinesBeforeSignals();
+
 // Whole lines gathered into large writes. A full buffer is written before more is taken, so a
 // slow reader of the output holds back whoever fills it.
 class LineOutput {

@@ -263,6 +263,8 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
             return output.append(result.line);
         },
         [&] { return output.flush(); });
+    if (!pipeline.startFailure().isEmpty())
+        return { CannotRun, pipeline.startFailure() };
     // On one thread the lines are delivered on this one, before each read.
     // A std::function of its own, since the reader keeps a reference to it.
     const std::function<bool()> beforeRead
@@ -270,7 +272,8 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     ItemReader reader(path, selection, pipeline, beforeRead, progress);
     StreamOutcome outcome = reader.run();
     outcome.items = reader.itemsFound();
-    // An item before the point where reading stopped comes first, as in the document.
+    // An item before the point where reading stopped comes first, as in the document. The
+    // pipeline's threads have ended after finish(), so what they set is seen.
     const bool delivered = pipeline.finish();
     if (itemFailure.status != Converted)
         return itemFailure;

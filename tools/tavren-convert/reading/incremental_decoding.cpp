@@ -16,8 +16,11 @@ constexpr qsizetype longestSequence = 16;
 constexpr qsizetype declarationRoom = 1024;
 
 using Flag = QStringConverter::Flag;
-// Each piece is decoded on its own from a character boundary; a mark inside the text is text.
+// UTF-8, UTF-16 and UTF-32 pieces are decoded each on its own from a character boundary; a
+// mark inside the text is text.
 constexpr QStringConverter::Flags pieceFlags = Flag::Stateless | Flag::ConvertInitialBom;
+// Other encodings are decoded by one decoder that keeps its state from piece to piece.
+constexpr QStringConverter::Flags streamFlags = Flag::ConvertInitialBom;
 
 bool isUtf16(const QByteArray& encoding) { return encoding.startsWith("UTF-16"); }
 bool isUtf32(const QByteArray& encoding) { return encoding.startsWith("UTF-32"); }
@@ -60,9 +63,7 @@ bool IncrementalDecoder::readChunk()
     return true;
 }
 
-// Where the bytes can be cut so that no character is split: UTF-8, UTF-16 and UTF-32 are cut
-// by their own structure; other encodings are cut at the end, and decode() moves the cut back
-// when the decoder finds a character cut short there.
+// Where UTF-8, UTF-16 or UTF-32 bytes can be cut so that no character is split.
 qsizetype IncrementalDecoder::safeEnd(const QByteArray& bytes) const
 {
     const qsizetype size = bytes.size();
@@ -94,34 +95,8 @@ qsizetype IncrementalDecoder::safeEnd(const QByteArray& bytes) const
     return size;
 }
 
-std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
+DecodedPiece IncrementalDecoder::take(QString text, qsizetype end)
 {
-    const QByteArrayView piece = QByteArrayView(pending).first(end);
-    auto invalid = [&](qsizetype at) {
-        fail(NotConverted,
-            QStringLiteral("%1: error: %2")
-                .arg(source, invalidBytes(QString::fromLatin1(encoding), pendingOffset + at)));
-        return std::nullopt;
-    };
-    if (isUtf16(encoding) || isUtf32(encoding)) {
-        const qsizetype bad
-            = firstBadUtfUnit(piece, isUtf16(encoding) ? 2 : 4, encoding.endsWith("BE"));
-        if (bad >= 0)
-            return invalid(bad);
-    }
-    QStringDecoder decoder(encoding.constData(), pieceFlags);
-    QString text = decoder(piece);
-    if (decoder.hasError()) {
-        const qsizetype bad = firstFlaggedSequence(piece, encoding.constData());
-        // A character of a multi-byte encoding cut short by the chunk's end waits for the rest.
-        if (atEnd || bad < end - longestSequence)
-            return invalid(bad);
-        QStringDecoder whole(encoding.constData(), pieceFlags);
-        text = whole(piece.first(bad));
-        if (whole.hasError())
-            return invalid(firstFlaggedSequence(piece.first(bad), encoding.constData()));
-        end = bad;
-    }
     // UTF-8 bytes that decoded are their own UTF-8 form.
     QByteArray utf8 = encoding == "UTF-8" ? pending.first(end) : text.toUtf8();
     pending.remove(0, end);
@@ -129,8 +104,111 @@ std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
     return DecodedPiece { std::move(text), std::move(utf8) };
 }
 
+// The text before bytes that do not decode at `bad` (in the file) goes out first, so that all
+// that comes before them is read; the next call reports them.
+std::optional<DecodedPiece> IncrementalDecoder::textBefore(qint64 bad, QString text)
+{
+    pending.clear();
+    atEnd = true;
+    if (text.isEmpty()) {
+        failBadBytes(bad);
+        return std::nullopt;
+    }
+    badBytesOffset = bad;
+    QByteArray utf8 = text.toUtf8();
+    return DecodedPiece { std::move(text), std::move(utf8) };
+}
+
+std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
+{
+    const QByteArrayView piece = QByteArrayView(pending).first(end);
+    const auto before = [&](qsizetype bad) {
+        QStringDecoder valid(encoding.constData(), pieceFlags);
+        return textBefore(pendingOffset + bad, valid(piece.first(bad)));
+    };
+    if (isUtf16(encoding) || isUtf32(encoding)) {
+        const qsizetype bad
+            = firstBadUtfUnit(piece, isUtf16(encoding) ? 2 : 4, encoding.endsWith("BE"));
+        if (bad >= 0)
+            return before(bad);
+    }
+    QStringDecoder stateless(encoding.constData(), pieceFlags);
+    QString text = stateless(piece);
+    if (stateless.hasError()) {
+        const qsizetype bad = firstFlaggedSequence(piece, encoding.constData());
+        // A character cut short by the chunk's end waits for the rest.
+        if (atEnd || bad < end - longestSequence)
+            return before(bad);
+        QStringDecoder whole(encoding.constData(), pieceFlags);
+        text = whole(piece.first(bad));
+        if (whole.hasError())
+            return before(firstFlaggedSequence(piece.first(bad), encoding.constData()));
+        end = bad;
+    }
+    return take(std::move(text), end);
+}
+
+// Gives `lagging` the piece that `decoder` has just decoded, its last bytes one at a time, so
+// that it knows where the last character ended.
+void IncrementalDecoder::follow(QByteArrayView piece)
+{
+    const qsizetype bulk = qMax<qsizetype>(0, piece.size() - longestSequence);
+    if (!QString((*lagging)(piece.first(bulk))).isEmpty())
+        lastCharacterEnd = pendingOffset + bulk;
+    for (qsizetype at = bulk; at < piece.size(); ++at) {
+        if (!QString((*lagging)(piece.sliced(at, 1))).isEmpty())
+            lastCharacterEnd = pendingOffset + at + 1;
+    }
+}
+
+// All the pending bytes go to the one decoder, which keeps a character cut short, and the shift
+// state, for the next piece. At the end, a character still cut short is bad bytes.
+std::optional<DecodedPiece> IncrementalDecoder::decodeWithState()
+{
+    const QByteArrayView piece(pending);
+    QString text = (*decoder)(piece);
+    if (!decoder->hasError()) {
+        follow(piece);
+        if (atEnd) {
+            flushed = true;
+            // A line break decodes to itself in every state but inside a character.
+            const QString rest = (*decoder)(QByteArrayView("\n", 1));
+            if (decoder->hasError() || rest != QLatin1String("\n"))
+                return textBefore(lastCharacterEnd, std::move(text));
+        }
+        return take(std::move(text), piece.size());
+    }
+    // Again from the piece's start, a byte at a time: the bad sequence begins after the last
+    // byte that completed a character.
+    qint64 bad = lastCharacterEnd;
+    QString valid;
+    for (qsizetype at = 0; at < piece.size(); ++at) {
+        const QString decoded = (*lagging)(piece.sliced(at, 1));
+        if (lagging->hasError())
+            break;
+        if (!decoded.isEmpty()) {
+            valid += decoded;
+            bad = pendingOffset + at + 1;
+        }
+    }
+    return textBefore(bad, std::move(valid));
+}
+
+void IncrementalDecoder::failBadBytes(qint64 at)
+{
+    fail(NotConverted,
+        QStringLiteral("%1: error: %2")
+            .arg(source, invalidBytes(QString::fromLatin1(encoding), at)));
+}
+
 std::optional<DecodedPiece> IncrementalDecoder::next()
 {
+    if (badBytesOffset >= 0) {
+        failBadBytes(badBytesOffset);
+        badBytesOffset = -1;
+    }
+    if (status != Converted)
+        return std::nullopt;
     if (!started) {
         started = true;
         // The mark and the XML declaration lie in the first bytes, which a pipe may hand over
@@ -147,15 +225,27 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
         encoding = detected.name;
         pending.remove(0, detected.markSize);
         pendingOffset = detected.markSize;
+        lastCharacterEnd = pendingOffset;
+        statefulEncoding = encoding != "UTF-8" && !isUtf16(encoding) && !isUtf32(encoding);
+        if (statefulEncoding) {
+            decoder.emplace(encoding.constData(), streamFlags);
+            lagging.emplace(encoding.constData(), streamFlags);
+        }
     } else if (!atEnd && !readChunk()) {
         return std::nullopt;
     }
     for (;;) {
-        const qsizetype end = safeEnd(pending);
-        if (end > 0) {
-            std::optional<DecodedPiece> text = decode(end);
+        if (statefulEncoding && (!pending.isEmpty() || (atEnd && !flushed))) {
+            std::optional<DecodedPiece> text = decodeWithState();
             if (!text || !text->text.isEmpty())
                 return text;
+        } else if (!statefulEncoding) {
+            const qsizetype end = safeEnd(pending);
+            if (end > 0) {
+                std::optional<DecodedPiece> text = decode(end);
+                if (!text || !text->text.isEmpty())
+                    return text;
+            }
         }
         if (atEnd || !readChunk())
             return std::nullopt;

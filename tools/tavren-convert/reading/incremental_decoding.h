@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QStringDecoder>
 
 #include <optional>
 
@@ -40,6 +41,11 @@ private:
     bool readChunk();
     qsizetype safeEnd(const QByteArray& bytes) const;
     std::optional<DecodedPiece> decode(qsizetype end);
+    std::optional<DecodedPiece> decodeWithState();
+    void follow(QByteArrayView piece);
+    std::optional<DecodedPiece> textBefore(qint64 bad, QString text);
+    DecodedPiece take(QString text, qsizetype end);
+    void failBadBytes(qint64 at);
 
     QFile input;
     QString source;
@@ -52,6 +58,17 @@ private:
     bool atEnd = false;
     ExitStatus status = Converted;
     QString reason;
+    // Encodings other than UTF-8, UTF-16 and UTF-32 may shift state between characters
+    // (ISO-2022-JP's escape sequences), so one decoder reads their text from start to end.
+    // Made in place: Qt's ICU decoders keep a pointer to their own state, which a move leaves
+    // behind.
+    bool statefulEncoding = false;
+    std::optional<QStringDecoder> decoder;
+    // The same, one piece behind: when a piece fails, where its bad sequence begins.
+    std::optional<QStringDecoder> lagging;
+    qint64 lastCharacterEnd = 0; // in the file, of the last character that `lagging` gave
+    bool flushed = false;
+    qint64 badBytesOffset = -1; // bytes that do not decode there, after the text before them
 };
 
 #endif // TAVREN_CONVERT_INCREMENTAL_DECODING_H
