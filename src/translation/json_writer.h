@@ -7,34 +7,95 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstddef>
+
 namespace tavren {
 
-// The compact writer, except that a string (a member name included) that begins with U+FEFF
-// is written with that character escaped: QJsonDocument::fromJson drops a raw U+FEFF at the
-// start of a string, taking it for a byte order mark, but keeps "\uFEFF".
-class JsonWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+// Thrown by JsonWriter once its text is sure to pass its size limit; translateDocument
+// catches it, so it never leaves the translation.
+struct JsonTextTooLong { };
+
+// The compact writer, with two changes.
+//
+// Its text never passes a size limit: a write that would take it past the limit throws
+// JsonTextTooLong instead, before a string that cannot fit is copied. Sizes come in whole, as
+// std::size_t, so that none is cut to rapidjson's 32-bit length (the limit lies below it).
+//
+// A string (a member name included) that begins with U+FEFF is written with that character
+// escaped: QJsonDocument::fromJson drops a raw U+FEFF at the start of a string, taking it for a
+// byte order mark, but keeps "\uFEFF".
+class JsonWriter : private rapidjson::Writer<rapidjson::StringBuffer> {
 public:
     using Base = rapidjson::Writer<rapidjson::StringBuffer>;
-    using Base::Base;
 
-    bool String(const char* text, rapidjson::SizeType size)
+    JsonWriter(rapidjson::StringBuffer& buffer, std::size_t sizeLimit)
+        : Base(buffer)
+        , sizeLimit_(sizeLimit)
     {
-        if (RAPIDJSON_LIKELY(!beginsWithMark(text, size)))
-            return Base::String(text, size);
-        return stringAfterEscapedMark(text + markSize, size - markSize);
     }
 
-    bool Key(const char* text, rapidjson::SizeType size) { return String(text, size); }
+    void String(const char* text, std::size_t size)
+    {
+        // Fits even if every byte were escaped in full: the common case, checked no further.
+        if (RAPIDJSON_LIKELY(size <= longString && size * maxEscapedByte + 3 <= room()))
+            writeString(text, rapidjson::SizeType(size));
+        else
+            writeLongString(text, size);
+    }
+
+    void Key(const char* text, std::size_t size) { String(text, size); }
+
+    void Null() { checked(Base::Null()); }
+    void StartObject() { checked(Base::StartObject()); }
+    void EndObject() { checked(Base::EndObject()); }
+    void StartArray() { checked(Base::StartArray()); }
+    void EndArray() { checked(Base::EndArray()); }
+
+    // Throws when a string of `size` bytes, still to be written, cannot fit: what is written
+    // stays, so the text would pass the limit.
+    void expectString(std::size_t size) const
+    {
+        if (size > room() || room() - size < 2)
+            throw JsonTextTooLong();
+    }
+
+    std::size_t sizeLimit() const { return sizeLimit_; }
 
 private:
+    // One byte can become at most "\u00XX".
+    static constexpr std::size_t maxEscapedByte = 6;
+    // rapidjson reserves room for a string as 2 + 6 * length in 32-bit arithmetic, which
+    // wraps for longer strings; those are reserved here instead.
+    static constexpr std::size_t longString
+        = (std::size_t(rapidjson::SizeType(-1)) - 2) / maxEscapedByte;
     static constexpr rapidjson::SizeType markSize = 3; // U+FEFF in UTF-8: EF BB BF
 
-    static bool beginsWithMark(const char* text, rapidjson::SizeType size)
+    // The limit is never passed, so this does not wrap.
+    std::size_t room() const { return sizeLimit_ - os_->GetSize(); }
+
+    void checked(bool) const
+    {
+        if (os_->GetSize() > sizeLimit_)
+            throw JsonTextTooLong();
+    }
+
+    static bool beginsWithMark(const char* text, std::size_t size)
     {
         return size >= markSize && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF';
     }
 
-    bool stringAfterEscapedMark(const char* rest, rapidjson::SizeType size);
+    void writeString(const char* text, rapidjson::SizeType size)
+    {
+        if (RAPIDJSON_LIKELY(!beginsWithMark(text, size)))
+            Base::String(text, size);
+        else
+            stringAfterEscapedMark(text + markSize, size - markSize);
+    }
+
+    void writeLongString(const char* text, std::size_t size);
+    void stringAfterEscapedMark(const char* rest, rapidjson::SizeType size);
+
+    const std::size_t sizeLimit_;
 };
 
 } // namespace tavren
