@@ -14,8 +14,9 @@
 namespace {
 
 // A well-formed document's JSON text takes fewer bytes than this for each byte of its UTF-8
-// form, and a few more: escapes double a byte at most, and markup grows by about two and a half
-// at most (an empty element of a one-letter name, a first text beside a child).
+// form, and a few more: escapes double a byte at most, and markup grows 2.6 times at most,
+// where one-letter texts stand between empty elements of distinct one-letter names (of which
+// there are a few dozen; with two letters, 2.33).
 constexpr qint64 jsonBytesPerXmlByte = 3;
 constexpr qint64 jsonBytesBeyond = 64;
 
