@@ -26,6 +26,16 @@ namespace {
 
 } // namespace
 
+void stopTooLong() { throw JsonTextTooLong(); }
+
+void JsonWriter::writeString(const char* text, rapidjson::SizeType size)
+{
+    if (RAPIDJSON_LIKELY(!beginsWithMark(text, size)))
+        Base::String(text, size);
+    else
+        stringAfterEscapedMark(text + markSize, size - markSize);
+}
+
 // A string that is long, or that comes near the limit: its exact size decides, counted before
 // anything is written, and the room for it is reserved here.
 void JsonWriter::writeLongString(const char* text, std::size_t size)
@@ -35,7 +45,7 @@ void JsonWriter::writeLongString(const char* text, std::size_t size)
     if (beginsWithMark(text, size))
         written += sizeof "\\uFEFF" - 1 - markSize;
     if (written > room())
-        throw JsonTextTooLong();
+        stopTooLong();
     os_->Reserve(written + 1); // and the separator before it
     writeString(text, rapidjson::SizeType(size));
     checked(true);

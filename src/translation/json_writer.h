@@ -15,10 +15,14 @@ namespace tavren {
 // catches it, so it never leaves the translation.
 struct JsonTextTooLong { };
 
+// Throws JsonTextTooLong; out of line, so that the checks stay small where they are inlined.
+[[noreturn]] void stopTooLong();
+
 // The compact writer, with two changes.
 //
-// Its text never passes a size limit: a write that would take it past the limit throws
-// JsonTextTooLong instead, before a string that cannot fit is copied. Sizes come in whole, as
+// Its text stays within a size limit: a string or null that would take it past the limit
+// throws JsonTextTooLong instead, before a string that cannot fit is copied, and so does
+// finish() when the brackets after the last of them did. Sizes come in whole, as
 // std::size_t, so that none is cut to rapidjson's 32-bit length (the limit lies below it).
 //
 // A string (a member name included) that begins with U+FEFF is written with that character
@@ -45,18 +49,24 @@ public:
 
     void Key(const char* text, std::size_t size) { String(text, size); }
 
+    // A run of nulls, in a list, is the only long run of tokens without a string: the others
+    // open and close maps and lists, which nest no deeper than the tree. Those are checked
+    // with the next string or null, and once more when the text is done (finish()).
     void Null() { checked(Base::Null()); }
-    void StartObject() { checked(Base::StartObject()); }
-    void EndObject() { checked(Base::EndObject()); }
-    void StartArray() { checked(Base::StartArray()); }
-    void EndArray() { checked(Base::EndArray()); }
+    void StartObject() { Base::StartObject(); }
+    void EndObject() { Base::EndObject(); }
+    void StartArray() { Base::StartArray(); }
+    void EndArray() { Base::EndArray(); }
+
+    // Throws if the whole text has passed the limit.
+    void finish() const { checked(true); }
 
     // Throws when a string of `size` bytes, still to be written, cannot fit: what is written
     // stays, so the text would pass the limit.
     void expectString(std::size_t size) const
     {
-        if (size > room() || room() - size < 2)
-            throw JsonTextTooLong();
+        if (RAPIDJSON_UNLIKELY(size > room() || room() - size < 2))
+            stopTooLong();
     }
 
     std::size_t sizeLimit() const { return sizeLimit_; }
@@ -70,13 +80,17 @@ private:
         = (std::size_t(rapidjson::SizeType(-1)) - 2) / maxEscapedByte;
     static constexpr rapidjson::SizeType markSize = 3; // U+FEFF in UTF-8: EF BB BF
 
-    // The limit is never passed, so this does not wrap.
-    std::size_t room() const { return sizeLimit_ - os_->GetSize(); }
+    // Zero once the limit is passed, as the bytes of maps and lists can do between checks.
+    std::size_t room() const
+    {
+        const std::size_t size = os_->GetSize();
+        return size < sizeLimit_ ? sizeLimit_ - size : 0;
+    }
 
     void checked(bool) const
     {
-        if (os_->GetSize() > sizeLimit_)
-            throw JsonTextTooLong();
+        if (RAPIDJSON_UNLIKELY(os_->GetSize() > sizeLimit_))
+            stopTooLong();
     }
 
     static bool beginsWithMark(const char* text, std::size_t size)
@@ -84,14 +98,8 @@ private:
         return size >= markSize && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF';
     }
 
-    void writeString(const char* text, rapidjson::SizeType size)
-    {
-        if (RAPIDJSON_LIKELY(!beginsWithMark(text, size)))
-            Base::String(text, size);
-        else
-            stringAfterEscapedMark(text + markSize, size - markSize);
-    }
-
+    // Out of line, with rapidjson's writing inlined into it.
+    void writeString(const char* text, rapidjson::SizeType size);
     void writeLongString(const char* text, std::size_t size);
     void stringAfterEscapedMark(const char* rest, rapidjson::SizeType size);
 

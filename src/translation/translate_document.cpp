@@ -30,6 +30,7 @@ std::string translateDocument(char* text, std::size_t jsonSizeLimit)
             translateNode(*node, writer, scratch);
         }
         writer.EndObject();
+        writer.finish();
     } catch (const JsonTextTooLong&) {
         return std::string();
     }

@@ -31,7 +31,8 @@ namespace {
     {
         if (isCharacterData(child))
             return { textMemberName, std::uint32_t(textMemberSize) };
-        writer.expectString(child.name_size());
+        if (RAPIDJSON_UNLIKELY(child.name_size() > writer.sizeLimit()))
+            stopTooLong();
         return { child.name(), std::uint32_t(child.name_size()) };
     }
 
@@ -103,8 +104,8 @@ namespace {
     {
         // Each value takes two bytes of the JSON text at least, so this many cannot fit; it
         // also keeps the 32-bit indexes from wrapping.
-        if (scratch.sources.size() >= writer.sizeLimit() / 2)
-            throw JsonTextTooLong();
+        if (RAPIDJSON_UNLIKELY(scratch.sources.size() >= writer.sizeLimit() / 2))
+            stopTooLong();
         scratch.sources.push_back({ node, attribute, 0 });
         return std::uint32_t(scratch.sources.size() - 1);
     }
