@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tavren {
@@ -32,9 +33,10 @@ class JsonWriter : private rapidjson::Writer<rapidjson::StringBuffer> {
 public:
     using Base = rapidjson::Writer<rapidjson::StringBuffer>;
 
+    // A limit past 32-bit lengths counts as the longest of them.
     JsonWriter(rapidjson::StringBuffer& buffer, std::size_t sizeLimit)
         : Base(buffer)
-        , sizeLimit_(sizeLimit)
+        , sizeLimit_(std::min(sizeLimit, std::size_t(rapidjson::SizeType(-1))))
     {
     }
 
