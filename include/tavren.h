@@ -105,10 +105,18 @@ public:
      *
      * \param text the document; only read
      * \return the value tree: a QVariantMap with one entry, keyed by the root element's name.
-     *         A default-constructed (invalid) QVariant when verify() would give false, or when
-     *         elements nest deeper than 1,024 levels, which no value tree can hold (Qt's JSON
-     *         reader takes no more; the lists of repeated names add levels of their own, so
-     *         they can pass that depth sooner). Nothing is raised or written in these cases.
+     *         A default-constructed (invalid) QVariant when verify() would give false, or for a
+     *         tree that Qt's JSON reader, through which every tree passes, cannot read (Qt 6.4
+     *         and 6.8 alike); nothing is raised or written in these cases:
+     *         - deeper than 1,024 levels: every QVariantMap and QVariantList is a level, the
+     *           top map included, and a string or null is none. So each element that becomes
+     *           a map adds a level, and a name repeated among siblings adds a list: `<a>`
+     *           nested 1,023 deep around `<a>x</a>` converts, around `<a k="1"/>` does not;
+     *         - a JSON text of more than 2,147,483,647 bytes (INT_MAX, 2 GiB less one byte),
+     *           the most that QJsonDocument::fromJson reads: about the document's UTF-8 size,
+     *           more where characters are escaped (a quotation mark, backslash, tab or line
+     *           end takes two bytes). The conversion stops as soon as the text is sure to
+     *           pass it.
      * \throws rapidxml::parse_error (a std::exception whose what() is RapidXML's message)
      *         should the converting parser refuse a text that the check accepted; it reads
      *         exactly the markup that the check read, and no well-formed document is known to

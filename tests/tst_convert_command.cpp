@@ -166,6 +166,14 @@ void ConvertCommandTest::run_data()
         << QStringList() << QByteArray("<a><a/>").repeated(700) + QByteArray("</a>").repeated(700)
         << 1 << QByteArray()
         << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");
+    QTest::newRow("a map at the deepest element")
+        << QStringList()
+        << QByteArray("<a>").repeated(1023) + "<a k=\"1\"/>" + QByteArray("</a>").repeated(1023)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>: error: cannot convert: nested deeper than a value tree can hold\n");
+    QTest::newRow("byte order mark before a doctype")
+        << QStringList { "--compact" } << QByteArray("\xEF\xBB\xBF<!DOCTYPE a><a/>") << 0
+        << QByteArray("{\"a\":null}\n") << QByteArray();
 
     QTest::newRow("missing file")
         << QStringList { "no-such.xml" } << QByteArray() << 2 << QByteArray()

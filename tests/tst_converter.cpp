@@ -22,6 +22,20 @@ QVariant tree(const char* json)
     return QJsonDocument::fromJson(json).toVariant();
 }
 
+// `inner` inside `<a>` elements nested `depth` deep.
+QString wrapped(int depth, const QString& inner)
+{
+    return QStringLiteral("<a>").repeated(depth) + inner + QStringLiteral("</a>").repeated(depth);
+}
+
+// The tree of `innerJson` inside `depth` maps of one member "a" each, below the top map.
+QVariant wrappedTree(int depth, const QByteArray& innerJson)
+{
+    const QByteArray json = QByteArray("{\"a\":").repeated(depth + 1) + innerJson
+        + QByteArray("}").repeated(depth + 1);
+    return QJsonDocument::fromJson(json).toVariant();
+}
+
 QVariant nestedTree(int depth)
 {
     const QByteArray json = QByteArray("{\"a\":").repeated(depth) + "null" + QByteArray("}").repeated(depth);
@@ -114,6 +128,9 @@ void ConverterTest::malformed_data()
     QTest::newRow("U+FFFF in an attribute name") << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");
     QTest::newRow("hexadecimal reference with a 0x prefix") << "<a>&#x0x41;</a>";
     QTest::newRow("hexadecimal reference with a 0X prefix in an attribute") << "<a b=\"&#x0X41;\"/>";
+    QTest::newRow("0x reference after a byte order mark") << QChar(0xFEFF) + QStringLiteral("<a>&#x0x41;</a>");
+    QTest::newRow("0x reference in an attribute after a byte order mark and a doctype")
+        << QChar(0xFEFF) + QStringLiteral("<!DOCTYPE a><a b=\"&#x0x41;\"/>");
     QTest::newRow("U+FFFE in text") << QStringLiteral("<a>") + QChar(0xFFFE) + QStringLiteral("</a>");
 }
 
@@ -155,6 +172,16 @@ void ConverterTest::doctypeReadAsQtReadsIt_data()
     QTest::newRow("characters beyond ASCII and the BMP in the doctype")
         << QString::fromUtf8("\xEF\xBB\xBF<!-- \xC3\xA9 --><!DOCTYPE a [<!ENTITY e \"\xE2\x82\xAC[\xF0\x9F\x98\x80\">]><a>\xC3\xA9</a>")
         << tree("{\"a\":\"\xC3\xA9\"}");
+    // Qt's reader counts no offset for a leading U+FEFF; the blank still covers the whole
+    // declaration.
+    const QString mark(QChar(0xFEFF));
+    QTest::newRow("byte order mark before a doctype") << mark + "<!DOCTYPE a><a/>" << tree(R"({"a":null})");
+    QTest::newRow("byte order mark before a doctype with an internal subset")
+        << mark + "<!DOCTYPE a [<!ELEMENT a ANY>]><a>x</a>" << tree(R"({"a":"x"})");
+    QTest::newRow("byte order mark before a misleading doctype")
+        << mark + R"(<!DOCTYPE a [<!ENTITY e "]">]><a k="&e;"/>)" << tree(R"({"a":{"@k":"&e;"}})");
+    QTest::newRow("byte order mark, declaration and comment before a doctype")
+        << mark + "<?xml version=\"1.0\"?><!--c--><!DOCTYPE a><a>x</a>" << tree(R"({"a":"x"})");
     QTest::newRow("prolog after the doctype")
         << "<!DOCTYPE a><!-- c --><?p x?>\n<a><b>1</b></a><!-- d -->" << tree(R"({"a":{"b":"1"}})");
 }
@@ -207,6 +234,18 @@ void ConverterTest::depthLimit_data()
     // Arrays add levels of their own; such a document fails in Qt's JSON reader.
     QTest::newRow("lists push past the limit")
         << QStringLiteral("<a><a/>").repeated(700) + QStringLiteral("</a>").repeated(700) << QVariant();
+    // Every map and list of the tree is a level, the top map included, and 1,024 the most; a
+    // string or null adds none.
+    QTest::newRow("text at the deepest element") << wrapped(1023, "<a>x</a>") << wrappedTree(1023, R"("x")");
+    QTest::newRow("a map at the deepest element") << wrapped(1023, "<a k=\"1\"/>") << QVariant();
+    QTest::newRow("a map one element less deep")
+        << wrapped(1022, "<a k=\"1\"/>") << wrappedTree(1022, R"({"@k":"1"})");
+    QTest::newRow("a list in the deepest map") << wrapped(1023, "<b/><b/>") << QVariant();
+    QTest::newRow("a list one element less deep")
+        << wrapped(1022, "<b/><b/>") << wrappedTree(1021, R"({"b":[null,null]})");
+    QTest::newRow("a list of text in the deepest map") << wrapped(1023, "x<!--c-->y") << QVariant();
+    QTest::newRow("a list of text one element less deep")
+        << wrapped(1022, "x<!--c-->y") << wrappedTree(1021, R"({"#text":["x","y"]})");
 }
 
 void ConverterTest::depthLimit()

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
+#include "json_writer.h"
 #include "name_sets.h"
 #include "sip_hash.h"
 #include "translation.h"
@@ -17,6 +18,11 @@ namespace {
 QByteArray translate(QByteArray xml)
 {
     return QByteArray::fromStdString(tavren::translateDocument(xml.data()));
+}
+
+QByteArray translateWithin(QByteArray xml, std::size_t jsonSizeLimit)
+{
+    return QByteArray::fromStdString(tavren::translateDocument(xml.data(), jsonSizeLimit));
 }
 
 // The fold as plainly stated: find the member by a scan, take its value, remove it so that
@@ -86,6 +92,10 @@ private slots:
     void wideElementsTakeLinearTime();
     void collidingNamesTakeLinearTime();
     void sipHashKnownAnswer();
+    void sizeLimit_data();
+    void sizeLimit();
+    void stringsPastTheLimitAreNotRead_data();
+    void stringsPastTheLimitAreNotRead();
 };
 
 void TranslationTest::jsonText_data()
@@ -312,6 +322,62 @@ void TranslationTest::sipHashKnownAnswer()
     const char message[] = "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e";
     const std::uint64_t hash = tavren::sipHash<2, 4>(key, message, 15);
     QCOMPARE(hash, 0xa129ca6149be45e5ull);
+}
+
+void TranslationTest::sizeLimit_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+
+    QTest::newRow("text") << QByteArray("<a>hello</a>");
+    // Escapes make the text longer than the bytes it comes from.
+    QTest::newRow("quotes, backslashes and line ends") << QByteArray("<a>\"x\\y\r\n\t\"</a>");
+    QTest::newRow("control bytes") << QByteArray("<a>\x01\x1F\x02</a>");
+    QTest::newRow("text that begins with U+FEFF") << QByteArray("<a>\xEF\xBB\xBF\"x</a>");
+    QTest::newRow("attribute name and value") << QByteArray(R"(<a key="va&quot;lue"/>)");
+    QTest::newRow("long attribute name") << "<a " + QByteArray(300, 'n') + "=\"v\"><b/></a>";
+    QTest::newRow("long element name") << "<a><" + QByteArray(300, 'n') + "/></a>";
+    // Only the writer's own tokens, no string after the first key.
+    QTest::newRow("a list of nulls") << "<a>" + QByteArray("<b/>").repeated(60) + "</a>";
+    QTest::newRow("nested maps")
+        << QByteArray("<a>").repeated(40) + QByteArray("</a>").repeated(40);
+    QTest::newRow("mixed content")
+        << QByteArray(R"(<p n="1">Hello <b>"world"</b>!<![CDATA[x]]><b/><i k=""/></p>)");
+}
+
+void TranslationTest::sizeLimit()
+{
+    // Under any limit the text converts whole exactly when it fits, and is refused otherwise.
+    QFETCH(QByteArray, xml);
+    const QByteArray json = translate(xml);
+    for (std::size_t limit = 0; limit <= std::size_t(json.size()) + 2; ++limit) {
+        const QByteArray expected = limit >= std::size_t(json.size()) ? json : QByteArray();
+        QCOMPARE(translateWithin(xml, limit), expected);
+    }
+}
+
+void TranslationTest::stringsPastTheLimitAreNotRead_data()
+{
+    QTest::addColumn<std::size_t>("size");
+
+    QTest::newRow("past the limit by its quotes") << tavren::maxJsonTextSize - 1;
+    QTest::newRow("4 GiB and one byte, 1 byte in 32 bits") << (std::size_t(1) << 32) + 1;
+    QTest::newRow("8 GiB and two bytes") << (std::size_t(2) << 32) + 2;
+}
+
+void TranslationTest::stringsPastTheLimitAreNotRead()
+{
+    // A string whose size alone passes the limit is refused before a byte of it is read or
+    // written, so the size may be far beyond the bytes that lie there: nothing is cut to
+    // 32 bits, and nothing has to be allocated.
+    QFETCH(std::size_t, size);
+    const char bytes[] = "x";
+    rapidjson::StringBuffer buffer;
+    tavren::JsonWriter writer(buffer, tavren::maxJsonTextSize);
+    writer.StartArray();
+    QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.String(bytes, size));
+    QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.Key(bytes, size));
+    QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.expectString(size));
+    QCOMPARE(QByteArray(buffer.GetString(), qsizetype(buffer.GetSize())), QByteArray("["));
 }
 
 QTEST_APPLESS_MAIN(TranslationTest)

@@ -58,6 +58,9 @@ QVariant Tavren::parse(const QString& text)
             std::memset(utf8.data(), ' ', std::size_t(prologSize));
             json = tavren::translateDocument(utf8.data());
         }
+        // Longer than Qt's JSON reader takes: no tree can come of it.
+        if (json.empty())
+            return QVariant();
         // The JSON text holds no zero byte; the reader copies what it keeps.
         document = QJsonDocument::fromJson(
             QByteArray::fromRawData(json.data(), qsizetype(json.size())));

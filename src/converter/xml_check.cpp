@@ -64,6 +64,10 @@ XmlCheck checkXml(const QString& text, int depthLimit)
 #else
     QXmlStreamReader reader(text);
 #endif
+    // Qt's reader skips a leading U+FEFF and counts its offsets from the character after it
+    // (6.4 and 6.8 alike); positions in the text count the mark.
+    const qsizetype markSize = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    auto offset = [&] { return qsizetype(reader.characterOffset()) + markSize; };
     qsizetype doctypeEnd = 0;
     bool rootSeen = false;
     int depth = 0;
@@ -72,12 +76,11 @@ XmlCheck checkXml(const QString& text, int depthLimit)
     const bool mayHoldPrefixedReference = holdsPrefixedHexReference(text);
     auto tokenHoldsPrefixedReference = [&](qsizetype tokenStart) {
         return mayHoldPrefixedReference
-            && holdsPrefixedHexReference(QStringView(text).sliced(
-                tokenStart, qsizetype(reader.characterOffset()) - tokenStart));
+            && holdsPrefixedHexReference(
+                QStringView(text).sliced(tokenStart, offset() - tokenStart));
     };
     while (!reader.atEnd()) {
-        const qsizetype tokenStart
-            = mayHoldPrefixedReference ? qsizetype(reader.characterOffset()) : 0;
+        const qsizetype tokenStart = mayHoldPrefixedReference ? offset() : 0;
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             rootSeen = true;
@@ -96,7 +99,7 @@ XmlCheck checkXml(const QString& text, int depthLimit)
         case QXmlStreamReader::DTD:
             if (rootSeen || doctypeEnd != 0)
                 return { XmlCheck::NotWellFormed, 0 };
-            doctypeEnd = qsizetype(reader.characterOffset());
+            doctypeEnd = offset();
             break;
         default:
             break;

@@ -15,8 +15,6 @@ namespace {
     constexpr std::size_t textMemberSize = sizeof(textMemberName) - 1;
     constexpr std::size_t prefixSize = sizeof(attributePrefix) - 1;
 
-    using Size = rapidjson::SizeType;
-
     bool isCharacterData(const XmlNode& node)
     {
         return node.type() == rapidxml::node_data || node.type() == rapidxml::node_cdata;
@@ -27,19 +25,24 @@ namespace {
         std::uint32_t size;
     };
 
-    // The member a child goes under: its element name, or "#text" for text and CDATA.
-    MemberName memberNameOf(const XmlNode& child)
+    // The member a child goes under: its element name, or "#text" for text and CDATA. A name
+    // too long for the JSON text stops the translation before its size is cut to 32 bits.
+    MemberName memberNameOf(const XmlNode& child, const JsonWriter& writer)
     {
         if (isCharacterData(child))
             return { textMemberName, std::uint32_t(textMemberSize) };
+        if (RAPIDJSON_UNLIKELY(child.name_size() > writer.sizeLimit()))
+            stopTooLong();
         return { child.name(), std::uint32_t(child.name_size()) };
     }
 
     // Writes the key "@name". Usual names are put together on the stack; the rare long one
     // in the scratch string, which keeps its storage for the rest of the document.
-    void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer, std::string& longName)
+    void writeAttributeName(
+        const XmlAttribute& attribute, JsonWriter& writer, std::string& longName)
     {
         const std::size_t size = prefixSize + attribute.name_size();
+        writer.expectString(size); // before a name too long to fit is copied
         char shortName[128];
         char* key = shortName;
         if (size > sizeof shortName) {
@@ -48,7 +51,7 @@ namespace {
         }
         std::memcpy(key, attributePrefix, prefixSize);
         std::memcpy(key + prefixSize, attribute.name(), attribute.name_size());
-        writer.Key(key, Size(size));
+        writer.Key(key, size);
     }
 
     // Writes "@name": value for each attribute, in document order.
@@ -57,7 +60,7 @@ namespace {
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
             writeAttributeName(*attribute, writer, scratch.attributeName);
-            writer.String(attribute->value(), Size(attribute->value_size()));
+            writer.String(attribute->value(), attribute->value_size());
         }
     }
 
@@ -91,14 +94,18 @@ namespace {
     void writeSource(const ValueSource& source, JsonWriter& writer, TranslationScratch& scratch)
     {
         if (source.attribute)
-            writer.String(source.attribute->value(), Size(source.attribute->value_size()));
+            writer.String(source.attribute->value(), source.attribute->value_size());
         else
             translateNode(*source.node, writer, scratch);
     }
 
     std::uint32_t addSource(TranslationScratch& scratch, const XmlNode* node,
-        const XmlAttribute* attribute)
+        const XmlAttribute* attribute, const JsonWriter& writer)
     {
+        // Each value takes two bytes of the JSON text at least, so this many cannot fit; it
+        // also keeps the 32-bit indexes from wrapping.
+        if (RAPIDJSON_UNLIKELY(scratch.sources.size() >= writer.sizeLimit() / 2))
+            stopTooLong();
         scratch.sources.push_back({ node, attribute, 0 });
         return std::uint32_t(scratch.sources.size() - 1);
     }
@@ -114,14 +121,14 @@ namespace {
 
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
-            const std::uint32_t source = addSource(scratch, nullptr, attribute);
+            const std::uint32_t source = addSource(scratch, nullptr, attribute, writer);
             members.push_back({ nullptr, 0, 0, false, source, source });
         }
         for (const XmlNode* child = element.first_node(); child; child = child->next_sibling()) {
-            const MemberName key = memberNameOf(*child);
+            const MemberName key = memberNameOf(*child, writer);
             const std::size_t entryIndex = counts.count(key.data, key.size);
             SiblingName& entry = scratch.names[entryIndex];
-            const std::uint32_t source = addSource(scratch, child, nullptr);
+            const std::uint32_t source = addSource(scratch, child, nullptr, writer);
             if (entry.count < 2) {
                 entry.member = std::uint32_t(members.size() - memberBase);
                 members.push_back(
@@ -137,9 +144,10 @@ namespace {
             // Copies: writing a child grows the scratch stacks.
             const MemberSlot slot = members[i];
             if (slot.name)
-                writer.Key(slot.name, Size(slot.nameSize));
+                writer.Key(slot.name, slot.nameSize);
             else
-                writeAttributeName(*scratch.sources[slot.first].attribute, writer, scratch.attributeName);
+                writeAttributeName(
+                    *scratch.sources[slot.first].attribute, writer, scratch.attributeName);
             if (!slot.isArray) {
                 writeSource(ValueSource(scratch.sources[slot.first]), writer, scratch);
                 continue;
@@ -166,19 +174,19 @@ namespace {
             = first && first->type() == rapidxml::node_data && !first->next_sibling();
 
         if (loneText && !hasAttributes) {
-            writer.String(first->value(), Size(first->value_size()));
+            writer.String(first->value(), first->value_size());
         } else if (loneText) {
             writer.StartObject();
-            writer.Key(textMemberName, Size(textMemberSize));
-            writer.String(first->value(), Size(first->value_size()));
+            writer.Key(textMemberName, textMemberSize);
+            writer.String(first->value(), first->value_size());
             appendAttributes(element, writer, scratch);
             writer.EndObject();
         } else if (first && !first->next_sibling() && !hasAttributes) {
             // One child and nothing to fold it with: spare the walk its tables. Chains of such
             // elements are common and deep.
-            const MemberName key = memberNameOf(*first);
+            const MemberName key = memberNameOf(*first, writer);
             writer.StartObject();
-            writer.Key(key.data, Size(key.size));
+            writer.Key(key.data, key.size);
             translateNode(*first, writer, scratch);
             writer.EndObject();
         } else if (first) {
@@ -199,7 +207,7 @@ void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& 
     switch (node.type()) {
     case rapidxml::node_data:
     case rapidxml::node_cdata:
-        writer.String(node.value(), Size(node.value_size()));
+        writer.String(node.value(), node.value_size());
         return;
     case rapidxml::node_element:
         translateElement(node, writer, scratch);

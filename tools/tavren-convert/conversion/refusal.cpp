@@ -4,13 +4,67 @@
 
 #include <tavren.h>
 
+#include "../../../src/converter/xml_check.h"
+#include "../../../src/translation/translation.h"
+
 #include <QtCore/QXmlStreamReader>
+
+#include <algorithm>
+
+namespace {
+
+// A well-formed document's JSON text takes fewer bytes than this for each byte of its UTF-8
+// form, and a few more: escapes double a byte at most, and markup grows 2.6 times at most,
+// where one-letter texts stand between empty elements of distinct one-letter names (of which
+// there are a few dozen; with two letters, 2.33).
+constexpr qint64 jsonBytesPerXmlByte = 3;
+constexpr qint64 jsonBytesBeyond = 64;
+
+// Nor can a map and a list for each element, and a list of text in the deepest, pass the
+// tree's levels unless elements nest deeper than this.
+constexpr int shallowestTooDeep = (tavren::maxConvertibleDepth + 1) / 2;
+
+qint64 utf8Size(QStringView text)
+{
+    qint64 size = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        size += unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+    }
+    return size;
+}
+
+// parse refuses a well-formed document for one of two limits; the text tells which where only
+// one of them can be passed.
+QString limitPassed(const QString& text, int deepest)
+{
+    const QString tooDeep = QStringLiteral("nested deeper than a value tree can hold");
+    const QString tooLong = QStringLiteral("its JSON text would be longer than the %1 bytes that "
+                                           "Qt's JSON reader takes")
+                                .arg(tavren::maxJsonTextSize);
+    if (deepest > tavren::maxConvertibleDepth
+        || utf8Size(text) * jsonBytesPerXmlByte + jsonBytesBeyond
+            <= qint64(tavren::maxJsonTextSize))
+        return tooDeep;
+    if (deepest < shallowestTooDeep)
+        return tooLong;
+    return tooDeep + QStringLiteral(", or ") + tooLong;
+}
+
+} // namespace
 
 Refusal describeRefusal(const QString& text)
 {
     QXmlStreamReader reader(text);
-    while (!reader.atEnd())
-        reader.readNext();
+    int depth = 0;
+    int deepest = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            deepest = std::max(deepest, ++depth);
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
     if (reader.hasError())
         return { true, reader.lineNumber(), reader.columnNumber(), reader.errorString() };
     if (!Tavren().verify(text)) {
@@ -19,7 +73,5 @@ Refusal describeRefusal(const QString& text)
             QStringLiteral("not well-formed: a document type declaration out of place, or a "
                            "character or character reference that XML does not allow") };
     }
-    // Elements nest too deep, or lists add levels past what Qt's JSON reader takes.
-    return { false, 0, 0,
-        QStringLiteral("cannot convert: nested deeper than a value tree can hold") };
+    return { false, 0, 0, QStringLiteral("cannot convert: ") + limitPassed(text, deepest) };
 }
