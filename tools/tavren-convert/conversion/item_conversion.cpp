@@ -4,12 +4,16 @@
 
 #include "conversion/refusal.h"
 
+#include <checked_translation.h>
+#include <qt_json_writer.h>
 #include <tavren.h>
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QVariantMap>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,15 +23,25 @@ ItemResult failure(const ItemJob& job, const QString& message)
         QStringLiteral("%1: error: %2").arg(job.position, message) };
 }
 
-} // namespace
-
-ItemResult convertItem(const ItemJob& job)
+// The item's line written straight from the translation of its checked document; empty where
+// the writer is unsure of the bytes or parse would refuse the translation for its depth.
+QByteArray writeDirectly(const ItemJob& job, const QString& document, const tavren::XmlCheck& check)
 {
-    QString document;
-    document.reserve(job.head.size() + job.item.size + job.tail.size());
-    document += job.head;
-    job.item.appendTo(document);
-    document += job.tail;
+    std::vector<std::string> names;
+    names.reserve(std::size_t(job.names.size()));
+    for (const QString& name : job.names)
+        names.push_back(name.toStdString());
+    std::string json = tavren::translateCheckedXml(document, check);
+    std::string line;
+    if (tavren::writeQtJsonItem(json.data(), names, line) != tavren::QtJsonWriting::Written)
+        return QByteArray();
+    line += '\n';
+    return QByteArray(line.data(), qsizetype(line.size()));
+}
+
+// The item's line by parse and Qt's JSON classes, for what the direct writer leaves.
+ItemResult convertByParse(const ItemJob& job, const QString& document)
+{
     QVariant tree;
     try {
         tree = Tavren().parse(document);
@@ -46,4 +60,28 @@ ItemResult convertItem(const ItemJob& job)
     QByteArray line = QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact);
     line += '\n';
     return { Converted, std::move(line), QString() };
+}
+
+} // namespace
+
+ItemResult convertItem(const ItemJob& job)
+{
+    QString document;
+    document.reserve(job.head.size() + job.item.size + job.tail.size());
+    document += job.head;
+    job.item.appendTo(document);
+    document += job.tail;
+
+    const tavren::XmlCheck check = tavren::checkXml(document, tavren::maxConvertibleDepth);
+    if (check.result != tavren::XmlCheck::WellFormed)
+        return failure(job, describeRefusal(document).message);
+    try {
+        QByteArray line = writeDirectly(job, document, check);
+        if (!line.isEmpty())
+            return { Converted, std::move(line), QString() };
+    } catch (const std::exception& error) {
+        return failure(
+            job, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
+    }
+    return convertByParse(job, document);
 }

@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+#ifndef TAVREN_CHECKED_TRANSLATION_H
+#define TAVREN_CHECKED_TRANSLATION_H
+
+#include "xml_check.h"
+
+#include <string>
+
+namespace tavren {
+
+// The translation's compact JSON text of a text that checkXml found well-formed, `check` being
+// what it found. Raises what translateDocument raises.
+std::string translateCheckedXml(const QString& text, const XmlCheck& check);
+
+} // namespace tavren
+
+#endif // TAVREN_CHECKED_TRANSLATION_H
