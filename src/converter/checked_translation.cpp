@@ -26,7 +26,7 @@ namespace {
 
 } // namespace
 
-std::string translateCheckedXml(const QString& text, const XmlCheck& check)
+std::string translateCheckedXml(QString text, const XmlCheck& check)
 {
     QByteArray utf8 = text.toUtf8();
     // The converting parser reads a document type declaration by rules of its own and can end
@@ -35,6 +35,7 @@ std::string translateCheckedXml(const QString& text, const XmlCheck& check)
     // that the check read.
     const qsizetype prologSize = utf8Size(QStringView(text).first(check.doctypeEnd));
     std::memset(utf8.data(), ' ', std::size_t(prologSize));
+    text = QString();
     return translateDocument(utf8.data());
 }
 

@@ -11,8 +11,9 @@
 namespace tavren {
 
 // The translation's compact JSON text of a text that checkXml found well-formed, `check` being
-// what it found. Raises what translateDocument raises.
-std::string translateCheckedXml(const QString& text, const XmlCheck& check);
+// what it found. Raises what translateDocument raises. The text goes once its UTF-8 form is
+// made, if the caller gives up its own copy, which lowers the peak.
+std::string translateCheckedXml(QString text, const XmlCheck& check);
 
 } // namespace tavren
 

@@ -244,19 +244,20 @@ namespace {
         std::vector<const Member*> order_;
     };
 
-    bool read(char* json, rapidjson::Document& document)
+    bool read(const std::string& json, rapidjson::Document& document)
     {
-        // Iteratively, so that deep nesting costs no stack.
-        document.ParseInsitu<rapidjson::kParseIterativeFlag>(json);
+        // Iteratively, so that deep nesting costs no stack; not in place, so that the text
+        // stays for the caller's other route.
+        document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
         return !document.HasParseError();
     }
 
 } // namespace
 
-QtJsonWriting writeQtJsonDocument(char* json, JsonLayout layout, std::string& out)
+QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out)
 {
     // The JSON text comes out at about the size of the translation's, more with indentation.
-    const std::size_t jsonSize = std::strlen(json);
+    const std::size_t jsonSize = json.size();
     rapidjson::Document document;
     if (!read(json, document))
         return QtJsonWriting::Unsure;
@@ -269,7 +270,8 @@ QtJsonWriting writeQtJsonDocument(char* json, JsonLayout layout, std::string& ou
     return result;
 }
 
-QtJsonWriting writeQtJsonItem(char* json, const std::vector<std::string>& names, std::string& out)
+QtJsonWriting writeQtJsonItem(
+    const std::string& json, const std::vector<std::string>& names, std::string& out)
 {
     rapidjson::Document document;
     if (names.empty() || !read(json, document))

@@ -28,20 +28,21 @@ enum class QtJsonWriting {
     Unsure,
 };
 
-// Writes the translation's JSON text (translateDocument's, which this overwrites while reading
-// it) the way the command wrote QJsonDocument::fromVariant(parse(text)).toJson(layout), with
-// no Qt: the members of each object in QString order (UTF-16 code units, so U+E000 to U+FFFF
-// come after the characters beyond U+FFFF), strings escaped as toJson escapes them ('"', '\'
-// and the characters below U+0020, all else as UTF-8), and one mend: a U+FEFF that begins a
-// string is written "\uFEFF", which Qt's reader keeps where it drops the raw character.
-// Compact text ends without a line break, indented text with one, as toJson's do.
-QtJsonWriting writeQtJsonDocument(char* json, JsonLayout layout, std::string& out);
+// Writes the translation's JSON text (translateDocument's) the way the command wrote
+// QJsonDocument::fromVariant(parse(text)).toJson(layout), with no Qt: the members of each object in
+// QString order (UTF-16 code units, so U+E000 to U+FFFF come after the characters beyond U+FFFF),
+// strings escaped as toJson escapes them ('"', '\' and the characters below U+0020, all else as
+// UTF-8), and one mend: a U+FEFF that begins a string is written "\uFEFF", which Qt's reader keeps
+// where it drops the raw character. Compact text ends without a line break, indented text with one,
+// as toJson's do.
+QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out);
 
 // The same for one item of a streamed document: `json` translates a document whose element
 // path `names` (UTF-8, the root first) leads to the item through ancestors that hold nothing
 // but their attributes and the next element down. Writes {"ITEM":VALUE} compactly, without
 // a line break. The depth counted is that of the whole document, as parse counts it.
-QtJsonWriting writeQtJsonItem(char* json, const std::vector<std::string>& names, std::string& out);
+QtJsonWriting writeQtJsonItem(
+    const std::string& json, const std::vector<std::string>& names, std::string& out);
 
 } // namespace tavren
 

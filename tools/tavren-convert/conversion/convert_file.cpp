@@ -46,24 +46,43 @@ Conversion converted(QByteArray json)
     return { Converted, std::move(json), QString() };
 }
 
-// The JSON text written straight from the translation, with parse's check and translation and
-// without its round trip through Qt's JSON classes. Empty where the writer is unsure of the
-// bytes, or parse would refuse the translation for its depth: the caller then takes parse's
-// route, the only one that keeps both outcomes what they were.
-QByteArray writeDirectly(
-    const QString& text, const tavren::XmlCheck& check, QJsonDocument::JsonFormat format)
+Conversion refusedTranslation(const QString& source)
+{
+    return failure(
+        NotConverted, QStringLiteral("%1: error: %2").arg(source, translationRefusal().message));
+}
+
+// Writes the translation's JSON text as the tree parse makes of it was written, with no Qt:
+// straight from the text, in Qt's member order and escaping. Where the writer does not promise
+// Qt's bytes (qt_json_writer.h says where), parse's own last stages take over on the same text,
+// Qt's JSON reader and its tree, so that bytes and refusals stay those of parse.
+Conversion writeTranslation(
+    const QString& source, std::string json, QJsonDocument::JsonFormat format)
 {
     std::string written;
-    {
-        std::string json = tavren::translateCheckedXml(text, check);
-        const tavren::JsonLayout layout = format == QJsonDocument::Indented
-            ? tavren::JsonLayout::Indented
-            : tavren::JsonLayout::Compact;
-        if (tavren::writeQtJsonDocument(json.data(), layout, written)
-            != tavren::QtJsonWriting::Written)
-            return QByteArray();
+    const tavren::JsonLayout layout = format == QJsonDocument::Indented
+        ? tavren::JsonLayout::Indented
+        : tavren::JsonLayout::Compact;
+    switch (tavren::writeQtJsonDocument(json, layout, written)) {
+    case tavren::QtJsonWriting::Written:
+        std::string().swap(json);
+        return converted(QByteArray(written.data(), qsizetype(written.size())));
+    case tavren::QtJsonWriting::TooDeep:
+        return refusedTranslation(source);
+    case tavren::QtJsonWriting::Unsure:
+        break;
     }
-    return QByteArray(written.data(), qsizetype(written.size()));
+    std::string().swap(written);
+    QVariant tree;
+    {
+        const QJsonDocument document
+            = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
+        std::string().swap(json);
+        tree = document.toVariant();
+    }
+    if (!tree.isValid())
+        return refusedTranslation(source);
+    return converted(QJsonDocument::fromVariant(tree).toJson(format));
 }
 
 } // namespace
@@ -89,24 +108,14 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
     if (!decoded.error.isEmpty())
         return failure(NotConverted, QStringLiteral("%1: error: %2").arg(source, decoded.error));
 
+    // parse's check and translation, then the direct writer in place of its Qt round trip.
     const tavren::XmlCheck check = tavren::checkXml(decoded.text, tavren::maxConvertibleDepth);
     if (check.result != tavren::XmlCheck::WellFormed)
         return refused(source, decoded.text);
     try {
-        QByteArray json = writeDirectly(decoded.text, check, format);
-        if (!json.isEmpty())
-            return converted(std::move(json));
+        std::string json = tavren::translateCheckedXml(std::move(decoded.text), check);
+        return writeTranslation(source, std::move(json), format);
     } catch (const std::exception& error) {
         return translationFailure(source, error);
     }
-
-    QVariant tree;
-    try {
-        tree = Tavren().parse(decoded.text);
-    } catch (const std::exception& error) {
-        return translationFailure(source, error);
-    }
-    if (!tree.isValid())
-        return refused(source, decoded.text);
-    return converted(QJsonDocument::fromVariant(tree).toJson(format));
 }

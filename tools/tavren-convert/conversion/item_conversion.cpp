@@ -31,9 +31,9 @@ QByteArray writeDirectly(const ItemJob& job, const QString& document, const tavr
     names.reserve(std::size_t(job.names.size()));
     for (const QString& name : job.names)
         names.push_back(name.toStdString());
-    std::string json = tavren::translateCheckedXml(document, check);
+    const std::string json = tavren::translateCheckedXml(document, check);
     std::string line;
-    if (tavren::writeQtJsonItem(json.data(), names, line) != tavren::QtJsonWriting::Written)
+    if (tavren::writeQtJsonItem(json, names, line) != tavren::QtJsonWriting::Written)
         return QByteArray();
     line += '\n';
     return QByteArray(line.data(), qsizetype(line.size()));

@@ -19,6 +19,11 @@ Refusal describeRefusal(const QString& text)
             QStringLiteral("not well-formed: a document type declaration out of place, or a "
                            "character or character reference that XML does not allow") };
     }
+    return translationRefusal();
+}
+
+Refusal translationRefusal()
+{
     // Elements nest too deep, or lists add levels past what Qt's JSON reader takes.
     return { false, 0, 0,
         QStringLiteral("cannot convert: nested deeper than a value tree can hold") };

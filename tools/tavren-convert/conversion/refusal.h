@@ -18,4 +18,8 @@ struct Refusal {
 // parse keeps no reason for a refusal, so a refused text is read once more to say why.
 Refusal describeRefusal(const QString& text);
 
+// Why parse gave nothing for a text that the check let through: what describeRefusal says of
+// such a text, for callers that no longer hold it.
+Refusal translationRefusal();
+
 #endif // TAVREN_CONVERT_REFUSAL_H
