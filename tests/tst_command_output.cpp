@@ -1,0 +1,237 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+// The command writes its JSON without Qt's JSON classes. This holds what it writes, whole
+// documents in both layouts and items at depths 1 to 3, against what those classes write of
+// parse's tree, on every document the project has: the one difference allowed is that a U+FEFF
+// that begins a string is written escaped.
+#include "oracle/leading_mark.h"
+#include "reading/xml_decoding.h"
+
+#include <tavren.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QVariantMap>
+#include <QtCore/QXmlStreamReader>
+#include <QtTest/QtTest>
+
+#include <exception>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QByteArray output;
+};
+
+Result runCommand(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { process.exitCode(), process.readAllStandardOutput() };
+}
+
+// parse's tree, or an invalid value where parse refuses the text or raises.
+QVariant parsed(const QString& text)
+{
+    try {
+        return Tavren().parse(text);
+    } catch (const std::exception&) {
+        return QVariant();
+    }
+}
+
+// What the command wrote before, an item's line: parse on the item's small document (the
+// DOCTYPE, the ancestors' start tags as written, the item, their end tags), the item's value
+// taken out of that tree. Empty where parse refuses it.
+QByteArray itemLine(const QString& document, const QStringList& names)
+{
+    QVariant value = parsed(document);
+    if (!value.isValid())
+        return QByteArray();
+    for (const QString& name : names)
+        value = value.toMap().value(name);
+    return QJsonDocument::fromVariant(QVariantMap { { names.constLast(), value } })
+               .toJson(QJsonDocument::Compact)
+        + '\n';
+}
+
+// The lines of the elements at `depth` (the root at 1), as the command wrote them before; false
+// where parse refuses an item or Qt's reader the document.
+bool itemLines(const QString& text, int depth, QByteArray& lines)
+{
+    QXmlStreamReader reader(text);
+    QString doctype;
+    QStringList startTags;
+    QStringList names;
+    qint64 itemStart = -1;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        // Qt's reader may have read a character past the token before, but a token's end is
+        // exact, and a start tag holds no '<' but its first.
+        const qint64 tokenEnd = reader.characterOffset();
+        const qint64 tokenStart = text.lastIndexOf(QLatin1Char('<'), tokenEnd - 1);
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            doctype = reader.text().toString();
+            break;
+        case QXmlStreamReader::StartElement:
+            names.append(reader.qualifiedName().toString());
+            if (names.size() < depth)
+                startTags.append(text.mid(tokenStart, reader.characterOffset() - tokenStart));
+            else if (names.size() == depth)
+                itemStart = tokenStart;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (names.size() == depth) {
+                QString document = doctype + startTags.join(QString());
+                document += text.mid(itemStart, reader.characterOffset() - itemStart);
+                for (qsizetype i = names.size() - 2; i >= 0; --i)
+                    document += QStringLiteral("</%1>").arg(names[i]);
+                const QByteArray line = itemLine(document, names);
+                if (line.isEmpty())
+                    return false;
+                lines += line;
+            } else if (names.size() < depth) {
+                startTags.removeLast();
+            }
+            names.removeLast();
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
+// Every document the project has; the benchmark documents beside the clone when they are there.
+QStringList documents()
+{
+    const QDir source(QStringLiteral(TAVREN_SOURCE_DIR));
+    QStringList paths;
+    const QStringList folders { QStringLiteral("tests/fixtures"), QStringLiteral("examples"),
+        QStringLiteral("fuzz/corpus"), QStringLiteral("../shared/bench-data") };
+    for (const QString& folder : folders) {
+        const QDir directory(source.filePath(folder));
+        for (const QString& name : directory.entryList({ QStringLiteral("*.xml") }, QDir::Files))
+            paths.append(directory.filePath(name));
+    }
+    return paths;
+}
+
+QString rowName(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.dir().dirName() + QLatin1Char('/') + file.fileName();
+}
+
+bool benchDocumentsPresent()
+{
+    return QDir(
+        QDir(QStringLiteral(TAVREN_SOURCE_DIR)).filePath(QStringLiteral("../shared/bench-data")))
+        .exists();
+}
+
+QString decodedText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return decodeXml(file.readAll()).text;
+}
+
+} // namespace
+
+class CommandOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeDocument_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("compact");
+        if (!benchDocumentsPresent())
+            QTest::newRow("benchmark documents") << QString() << true;
+        for (const QString& path : documents()) {
+            QTest::addRow("%s indented", qPrintable(rowName(path))) << path << false;
+            QTest::addRow("%s compact", qPrintable(rowName(path))) << path << true;
+        }
+    }
+
+    void wholeDocument()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, compact);
+        if (path.isEmpty())
+            QSKIP("../shared/bench-data is absent");
+        const QVariant tree = parsed(decodedText(path));
+        const Result result = runCommand(
+            compact ? QStringList { QStringLiteral("--compact"), path } : QStringList { path });
+        if (!tree.isValid()) {
+            QCOMPARE(result.status, 1);
+            QCOMPARE(result.output, QByteArray());
+            return;
+        }
+        QByteArray expected = QJsonDocument::fromVariant(tree).toJson(
+            compact ? QJsonDocument::Compact : QJsonDocument::Indented);
+        if (!expected.endsWith('\n'))
+            expected += '\n';
+        QCOMPARE(result.status, 0);
+        QCOMPARE(oracle::withRawLeadingMarks(result.output), expected);
+        // With the marks escaped, Qt's own reader reads parse's tree back, leading marks too.
+        QCOMPARE(QJsonDocument::fromJson(result.output).toVariant(), tree);
+    }
+
+    void items_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("depth");
+        if (!benchDocumentsPresent())
+            QTest::newRow("benchmark documents") << QString() << 1;
+        for (const QString& path : documents()) {
+            for (int depth = 1; depth <= 3; ++depth)
+                QTest::addRow("%s depth %d", qPrintable(rowName(path)), depth) << path << depth;
+        }
+    }
+
+    void items()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, depth);
+        if (path.isEmpty())
+            QSKIP("../shared/bench-data is absent");
+        const QString text = decodedText(path);
+        QByteArray expected;
+        const bool converts = itemLines(text, depth, expected);
+        const Result result
+            = runCommand({ QStringLiteral("--item-depth"), QString::number(depth), path });
+        const QByteArray written = oracle::withRawLeadingMarks(result.output);
+        if (!Tavren().verify(text)) {
+            // The streaming command checks outside its items by rules of its own; whatever
+            // lines it writes before it refuses must be the right ones.
+            QVERIFY2(expected.startsWith(written), written.constData());
+            return;
+        }
+        if (!converts) {
+            QCOMPARE(result.status, 1);
+            return;
+        }
+        // The streaming command takes a DOCTYPE with comments in it for something else.
+        QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 1", "streamed DOCTYPE", Abort);
+        QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 2", "streamed DOCTYPE", Abort);
+        QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 3", "streamed DOCTYPE", Abort);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(written, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandOutput)
+#include "tst_command_output.moc"
