@@ -5,6 +5,7 @@
 // documents in both layouts and items at depths 1 to 3, against what those classes write of
 // parse's tree, on every document the project has: the one difference allowed is that a U+FEFF
 // that begins a string is written escaped.
+#include "conversion/leading_marks.h"
 #include "oracle/leading_mark.h"
 #include "reading/xml_decoding.h"
 
@@ -14,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantMap>
 #include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
@@ -112,11 +114,48 @@ bool itemLines(const QString& text, int depth, QByteArray& lines)
     return !reader.hasError();
 }
 
+// Documents made here, each at an edge of the writer, in a folder of their own.
+QStringList writeGeneratedDocuments(const QString& folder)
+{
+    auto lists = [](int levels) {
+        // Each level two deep in JSON, an object and a list; inside two ancestors.
+        return "<r><s>" + QByteArray("<a><a/>").repeated(levels)
+            + QByteArray("</a>").repeated(levels) + "</s></r>";
+    };
+    auto elements = [](int levels) {
+        return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+    };
+    QByteArray characters = "<r a=\"&#9;&#10;&#13;&quot;\\/\">";
+    for (int c = 0x20; c < 0x7F; ++c) {
+        if (c != '<' && c != '&')
+            characters += char(c);
+    }
+    characters += "\t\r\n&#127;&#x80;&#x7FF;&#x800;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;&#"
+                  "xFDD0;&#xFDEF;&#x1FFFE;&#xEFFFF;";
+    characters += "&#xFEFF;x&#xFEFF;<![CDATA[&#xFEFF;]]><b>&#xFEFF;</b></r>";
+    const QList<std::pair<const char*, QByteArray>> documents {
+        { "lists-at-the-depth-limit.xml", lists(511) },
+        { "lists-past-the-depth-limit.xml", lists(512) },
+        { "elements-at-the-depth-limit.xml", elements(1024) },
+        { "elements-past-the-depth-limit.xml", elements(1025) },
+        { "characters.xml", characters },
+    };
+    QStringList paths;
+    for (const auto& [name, bytes] : documents) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        paths.append(path);
+    }
+    return paths;
+}
+
 // Every document the project has; the benchmark documents beside the clone when they are there.
-QStringList documents()
+QStringList documents(const QStringList& generated)
 {
     const QDir source(QStringLiteral(TAVREN_SOURCE_DIR));
-    QStringList paths;
+    QStringList paths = generated;
     const QStringList folders { QStringLiteral("tests/fixtures"), QStringLiteral("examples"),
         QStringLiteral("fuzz/corpus"), QStringLiteral("../shared/bench-data") };
     for (const QString& folder : folders) {
@@ -127,9 +166,11 @@ QStringList documents()
     return paths;
 }
 
-QString rowName(const QString& path)
+QString rowName(const QString& path, const QStringList& generated)
 {
     const QFileInfo file(path);
+    if (generated.contains(path))
+        return QStringLiteral("generated/") + file.fileName();
     return file.dir().dirName() + QLatin1Char('/') + file.fileName();
 }
 
@@ -153,16 +194,25 @@ QString decodedText(const QString& path)
 class CommandOutput : public QObject {
     Q_OBJECT
 
+    QTemporaryDir folder;
+    QStringList generated;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        generated = writeGeneratedDocuments(folder.path());
+    }
+
     void wholeDocument_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("compact");
         if (!benchDocumentsPresent())
             QTest::newRow("benchmark documents") << QString() << true;
-        for (const QString& path : documents()) {
-            QTest::addRow("%s indented", qPrintable(rowName(path))) << path << false;
-            QTest::addRow("%s compact", qPrintable(rowName(path))) << path << true;
+        for (const QString& path : documents(generated)) {
+            QTest::addRow("%s indented", qPrintable(rowName(path, generated))) << path << false;
+            QTest::addRow("%s compact", qPrintable(rowName(path, generated))) << path << true;
         }
     }
 
@@ -196,9 +246,10 @@ private slots:
         QTest::addColumn<int>("depth");
         if (!benchDocumentsPresent())
             QTest::newRow("benchmark documents") << QString() << 1;
-        for (const QString& path : documents()) {
+        for (const QString& path : documents(generated)) {
             for (int depth = 1; depth <= 3; ++depth)
-                QTest::addRow("%s depth %d", qPrintable(rowName(path)), depth) << path << depth;
+                QTest::addRow("%s depth %d", qPrintable(rowName(path, generated)), depth)
+                    << path << depth;
         }
     }
 
@@ -230,6 +281,32 @@ private slots:
         QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 3", "streamed DOCTYPE", Abort);
         QCOMPARE(result.status, 0);
         QCOMPARE(written, expected);
+    }
+
+    // Where the direct writer leaves a text to Qt's JSON classes, the mend is made on their text.
+    void escapedLeadingMarks_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("escaped");
+        QTest::newRow("a value's")
+            << QByteArray("{\"a\":\"\xEF\xBB\xBFx\"}") << QByteArray("{\"a\":\"\\uFEFFx\"}");
+        QTest::newRow("a member name's") << QByteArray("{\"\xEF\xBB\xBF\": [\"\xEF\xBB\xBF\"]}")
+                                         << QByteArray("{\"\\uFEFF\": [\"\\uFEFF\"]}");
+        QTest::newRow("within a string, raw")
+            << QByteArray("[\"x\xEF\xBB\xBF\"]") << QByteArray("[\"x\xEF\xBB\xBF\"]");
+        QTest::newRow("after an escaped quote, raw")
+            << QByteArray("[\"\\\"\xEF\xBB\xBF\",\"\xEF\xBB\xBF\"]")
+            << QByteArray("[\"\\\"\xEF\xBB\xBF\",\"\\uFEFF\"]");
+        QTest::newRow("after an escaped backslash, raw") << QByteArray(
+            "[\"\\\\\xEF\xBB\xBF\",\"\\\\\"]") << QByteArray("[\"\\\\\xEF\xBB\xBF\",\"\\\\\"]");
+    }
+
+    void escapedLeadingMarks()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, escaped);
+        QCOMPARE(withEscapedLeadingMarks(json), escaped);
+        QCOMPARE(oracle::withRawLeadingMarks(escaped), json);
     }
 };
 

@@ -47,7 +47,7 @@ namespace {
     bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
     // The length of the UTF-8 sequence that begins at `s`, or 0 where it is not strict UTF-8
-    // (overlong, a surrogate, beyond U+10FFFF, cut short) or encodes a noncharacter.
+    // (overlong, a surrogate, beyond U+10FFFF, cut short). Qt's reader takes noncharacters.
     std::size_t sequenceSize(const unsigned char* s, std::size_t available)
     {
         const unsigned char lead = s[0];
@@ -56,20 +56,17 @@ namespace {
         if (lead >= 0xE0 && lead <= 0xEF) {
             if (available < 3 || !isContinuation(s[1]) || !isContinuation(s[2]))
                 return 0;
-            if ((lead == 0xE0 && s[1] < 0xA0) || (lead == 0xED && s[1] >= 0xA0))
-                return 0;
-            const bool fdd0ToFdef = lead == 0xEF && s[1] == 0xB7 && s[2] >= 0x90 && s[2] <= 0xAF;
-            const bool fffeOrFfff = lead == 0xEF && s[1] == 0xBF && s[2] >= 0xBE;
-            return fdd0ToFdef || fffeOrFfff ? 0 : 3;
+            const bool overlongOrSurrogate
+                = (lead == 0xE0 && s[1] < 0xA0) || (lead == 0xED && s[1] >= 0xA0);
+            return overlongOrSurrogate ? 0 : 3;
         }
         if (lead >= 0xF0 && lead <= 0xF4) {
             if (available < 4 || !isContinuation(s[1]) || !isContinuation(s[2])
                 || !isContinuation(s[3]))
                 return 0;
-            if ((lead == 0xF0 && s[1] < 0x90) || (lead == 0xF4 && s[1] >= 0x90))
-                return 0;
-            const bool planeEnd = (s[1] & 0x0F) == 0x0F && s[2] == 0xBF && s[3] >= 0xBE;
-            return planeEnd ? 0 : 4;
+            const bool overlongOrBeyond
+                = (lead == 0xF0 && s[1] < 0x90) || (lead == 0xF4 && s[1] >= 0x90);
+            return overlongOrBeyond ? 0 : 4;
         }
         return 0;
     }

@@ -23,8 +23,8 @@ enum class QtJsonWriting {
     // Nested deeper than maxQtJsonDepth: parse would give no tree.
     TooDeep,
     // Bytes whose fate in Qt's JSON reader this writer does not promise: a string that is not
-    // strict UTF-8 or holds a noncharacter, a member name twice in one object, the item's
-    // ancestors not as expected. The caller takes parse's route instead.
+    // strict UTF-8, a member name twice in one object, the item's ancestors not as expected
+    // (none of which a checked text's translation holds). The caller takes parse's route.
     Unsure,
 };
 

@@ -3,6 +3,7 @@
 
 #include "conversion/convert_file.h"
 
+#include "conversion/leading_marks.h"
 #include "conversion/refusal.h"
 #include "reading/xml_decoding.h"
 
@@ -82,7 +83,7 @@ Conversion writeTranslation(
     }
     if (!tree.isValid())
         return refusedTranslation(source);
-    return converted(QJsonDocument::fromVariant(tree).toJson(format));
+    return converted(withEscapedLeadingMarks(QJsonDocument::fromVariant(tree).toJson(format)));
 }
 
 } // namespace

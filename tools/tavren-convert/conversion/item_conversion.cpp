@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/item_conversion.h"
 
+#include "conversion/leading_marks.h"
 #include "conversion/refusal.h"
 
 #include <checked_translation.h>
@@ -57,7 +58,8 @@ ItemResult convertByParse(const ItemJob& job, const QString& document)
     for (const QString& name : job.names)
         value = value.toMap().value(name);
     const QVariantMap item { { job.names.constLast(), std::move(value) } };
-    QByteArray line = QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact);
+    QByteArray line
+        = withEscapedLeadingMarks(QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact));
     line += '\n';
     return { Converted, std::move(line), QString() };
 }
