@@ -151,13 +151,25 @@ QStringList writeGeneratedDocuments(const QString& folder)
     return paths;
 }
 
-// Every document the project has; the benchmark documents beside the clone when they are there.
+// The benchmark documents: ../shared/bench-data beside the clone, or where
+// $TAVREN_BENCH_DATA names (for a Debian root, where only the clone is mounted).
+QString benchDocuments()
+{
+    const QString named = qEnvironmentVariable("TAVREN_BENCH_DATA");
+    if (!named.isEmpty())
+        return named;
+    return QDir(QStringLiteral(TAVREN_SOURCE_DIR)).filePath(QStringLiteral("../shared/bench-data"));
+}
+
+bool benchDocumentsPresent() { return QDir(benchDocuments()).exists(); }
+
+// Every document the project has; the benchmark documents when they are there.
 QStringList documents(const QStringList& generated)
 {
     const QDir source(QStringLiteral(TAVREN_SOURCE_DIR));
     QStringList paths = generated;
     const QStringList folders { QStringLiteral("tests/fixtures"), QStringLiteral("examples"),
-        QStringLiteral("fuzz/corpus"), QStringLiteral("../shared/bench-data") };
+        QStringLiteral("fuzz/corpus"), benchDocuments() };
     for (const QString& folder : folders) {
         const QDir directory(source.filePath(folder));
         for (const QString& name : directory.entryList({ QStringLiteral("*.xml") }, QDir::Files))
@@ -171,14 +183,9 @@ QString rowName(const QString& path, const QStringList& generated)
     const QFileInfo file(path);
     if (generated.contains(path))
         return QStringLiteral("generated/") + file.fileName();
+    if (file.absolutePath() == QDir(benchDocuments()).absolutePath())
+        return QStringLiteral("bench-data/") + file.fileName();
     return file.dir().dirName() + QLatin1Char('/') + file.fileName();
-}
-
-bool benchDocumentsPresent()
-{
-    return QDir(
-        QDir(QStringLiteral(TAVREN_SOURCE_DIR)).filePath(QStringLiteral("../shared/bench-data")))
-        .exists();
 }
 
 QString decodedText(const QString& path)
@@ -221,7 +228,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, compact);
         if (path.isEmpty())
-            QSKIP("../shared/bench-data is absent");
+            QSKIP("the benchmark documents are absent");
         const QVariant tree = parsed(decodedText(path));
         const Result result = runCommand(
             compact ? QStringList { QStringLiteral("--compact"), path } : QStringList { path });
@@ -258,7 +265,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, depth);
         if (path.isEmpty())
-            QSKIP("../shared/bench-data is absent");
+            QSKIP("the benchmark documents are absent");
         const QString text = decodedText(path);
         QByteArray expected;
         const bool converts = itemLines(text, depth, expected);
