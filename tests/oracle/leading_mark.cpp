@@ -18,13 +18,13 @@ QByteArray withRawLeadingMarks(const QByteArray& json)
             inString = !inString;
             raw += c;
             ++at;
-            if (inString && json.sliced(at).startsWith(escapedMark)) {
+            if (inString && QByteArrayView(json).sliced(at).startsWith(escapedMark)) {
                 raw += "\xEF\xBB\xBF";
                 at += escapedSize;
             }
         } else if (c == '\\' && inString && at + 1 < json.size()) {
             // An escape, which no quote within ends.
-            raw += json.sliced(at, 2);
+            raw += QByteArrayView(json).sliced(at, 2);
             at += 2;
         } else {
             raw += c;

@@ -17,13 +17,13 @@ QByteArray withEscapedLeadingMarks(const QByteArray& json)
             inString = !inString;
             escaped += c;
             ++at;
-            if (inString && json.sliced(at).startsWith(rawMark)) {
+            if (inString && QByteArrayView(json).sliced(at).startsWith(rawMark)) {
                 escaped += "\\uFEFF";
                 at += rawSize;
             }
         } else if (c == '\\' && inString && at + 1 < json.size()) {
             // An escape, which no quote within ends.
-            escaped += json.sliced(at, 2);
+            escaped += QByteArrayView(json).sliced(at, 2);
             at += 2;
         } else {
             escaped += c;
