@@ -3,21 +3,91 @@
 
 #include "conversion/convert_file.h"
 
+#include "conversion/leading_marks.h"
 #include "conversion/refusal.h"
 #include "reading/xml_decoding.h"
 
+#include <checked_translation.h>
+#include <qt_json_writer.h>
 #include <tavren.h>
 
 #include <QtCore/QFile>
 
 #include <exception>
 #include <new>
+#include <string>
 
 namespace {
 
 Conversion failure(ExitStatus status, const QString& error)
 {
     return { status, QByteArray(), error };
+}
+
+Conversion translationFailure(const QString& source, const std::exception& error)
+{
+    return failure(NotConverted,
+        QStringLiteral("%1: error: cannot convert: %2")
+            .arg(source, QString::fromUtf8(error.what())));
+}
+
+Conversion refused(const QString& source, const QString& text)
+{
+    const Refusal refusal = describeRefusal(text);
+    return failure(NotConverted,
+        refusal.positioned ? QStringLiteral("%1:%2:%3: error: %4")
+                                 .arg(source, QString::number(refusal.line),
+                                     QString::number(refusal.column), refusal.message)
+                           : QStringLiteral("%1: error: %2").arg(source, refusal.message));
+}
+
+Conversion converted(QByteArray json)
+{
+    if (!json.endsWith('\n'))
+        json += '\n';
+    return { Converted, std::move(json), QString() };
+}
+
+Conversion refusedTranslation(const QString& source, TranslationLimit limit)
+{
+    return failure(NotConverted,
+        QStringLiteral("%1: error: %2").arg(source, translationRefusal(limit).message));
+}
+
+// Writes what Qt's JSON classes wrote of parse's tree, from the translation's JSON text and
+// with no Qt: in Qt's member order and escaping. Where the writer does not promise
+// Qt's bytes (qt_json_writer.h says where), parse's own last stages take over on the same text,
+// Qt's JSON reader and its tree, so that bytes and refusals stay those of parse.
+Conversion writeTranslation(
+    const QString& source, std::string json, QJsonDocument::JsonFormat format)
+{
+    // The translation gives nothing for a text longer than Qt's JSON reader takes.
+    if (json.empty())
+        return refusedTranslation(source, TranslationLimit::Size);
+    std::string written;
+    const tavren::JsonLayout layout = format == QJsonDocument::Indented
+        ? tavren::JsonLayout::Indented
+        : tavren::JsonLayout::Compact;
+    switch (tavren::writeQtJsonDocument(json, layout, written)) {
+    case tavren::QtJsonWriting::Written:
+        std::string().swap(json);
+        return converted(QByteArray(written.data(), qsizetype(written.size())));
+    case tavren::QtJsonWriting::TooDeep:
+        return refusedTranslation(source, TranslationLimit::Depth);
+    case tavren::QtJsonWriting::Unsure:
+        break;
+    }
+    std::string().swap(written);
+    QVariant tree;
+    {
+        const QJsonDocument document
+            = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
+        std::string().swap(json);
+        tree = document.toVariant();
+    }
+    if (!tree.isValid())
+        return refusedTranslation(source, TranslationLimit::Depth);
+    return converted(withEscapedLeadingMarks(QJsonDocument::fromVariant(tree).toJson(format)));
 }
 
 } // namespace
@@ -43,27 +113,16 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
     if (!decoded.error.isEmpty())
         return failure(NotConverted, QStringLiteral("%1: error: %2").arg(source, decoded.error));
 
-    QVariant tree;
+    // parse's check and translation, then the direct writer in place of its Qt round trip.
+    const tavren::XmlCheck check = tavren::checkXml(decoded.text, tavren::maxConvertibleDepth);
+    if (check.result != tavren::XmlCheck::WellFormed)
+        return refused(source, decoded.text);
     try {
-        tree = Tavren().parse(decoded.text);
+        std::string json = tavren::translateCheckedXml(std::move(decoded.text), check);
+        return writeTranslation(source, std::move(json), format);
     } catch (const std::bad_alloc&) {
         throw; // the caller's to report: not a fault of the document
     } catch (const std::exception& error) {
-        return failure(NotConverted,
-            QStringLiteral("%1: error: cannot convert: %2")
-                .arg(source, QString::fromUtf8(error.what())));
+        return translationFailure(source, error);
     }
-    if (!tree.isValid()) {
-        const Refusal refusal = describeRefusal(decoded.text);
-        return failure(NotConverted,
-            refusal.positioned ? QStringLiteral("%1:%2:%3: error: %4")
-                                     .arg(source, QString::number(refusal.line),
-                                         QString::number(refusal.column), refusal.message)
-                               : QStringLiteral("%1: error: %2").arg(source, refusal.message));
-    }
-
-    QByteArray json = QJsonDocument::fromVariant(tree).toJson(format);
-    if (!json.endsWith('\n'))
-        json += '\n';
-    return { Converted, std::move(json), QString() };
 }

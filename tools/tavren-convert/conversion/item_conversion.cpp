@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/item_conversion.h"
 
+#include "conversion/leading_marks.h"
 #include "conversion/refusal.h"
 
+#include <checked_translation.h>
+#include <qt_json_writer.h>
 #include <tavren.h>
 
 #include <QtCore/QJsonDocument>
@@ -11,6 +14,8 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,13 +25,25 @@ ItemResult failure(const ItemJob& job, const QString& message)
         QStringLiteral("%1: error: %2").arg(job.position, message) };
 }
 
-ItemResult convertOrThrow(const ItemJob& job)
+// The item's line written straight from the translation of its checked document; empty where
+// the writer is unsure of the bytes or parse would refuse the translation for its depth.
+QByteArray writeDirectly(const ItemJob& job, const QString& document, const tavren::XmlCheck& check)
 {
-    QString document;
-    document.reserve(job.head.size() + job.item.size + job.tail.size());
-    document += job.head;
-    job.item.appendTo(document);
-    document += job.tail;
+    std::vector<std::string> names;
+    names.reserve(std::size_t(job.names.size()));
+    for (const QString& name : job.names)
+        names.push_back(name.toStdString());
+    const std::string json = tavren::translateCheckedXml(document, check);
+    std::string line;
+    if (tavren::writeQtJsonItem(json, names, line) != tavren::QtJsonWriting::Written)
+        return QByteArray();
+    line += '\n';
+    return QByteArray(line.data(), qsizetype(line.size()));
+}
+
+// The item's line by parse and Qt's JSON classes, for what the direct writer leaves.
+ItemResult convertByParse(const ItemJob& job, const QString& document)
+{
     QVariant tree;
     try {
         tree = Tavren().parse(document);
@@ -44,9 +61,34 @@ ItemResult convertOrThrow(const ItemJob& job)
     for (const QString& name : job.names)
         value = value.toMap().value(name);
     const QVariantMap item { { job.names.constLast(), std::move(value) } };
-    QByteArray line = QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact);
+    QByteArray line
+        = withEscapedLeadingMarks(QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact));
     line += '\n';
     return { Converted, std::move(line), QString() };
+}
+
+ItemResult convertOrThrow(const ItemJob& job)
+{
+    QString document;
+    document.reserve(job.head.size() + job.item.size + job.tail.size());
+    document += job.head;
+    job.item.appendTo(document);
+    document += job.tail;
+
+    const tavren::XmlCheck check = tavren::checkXml(document, tavren::maxConvertibleDepth);
+    if (check.result != tavren::XmlCheck::WellFormed)
+        return failure(job, describeRefusal(document).message);
+    try {
+        QByteArray line = writeDirectly(job, document, check);
+        if (!line.isEmpty())
+            return { Converted, std::move(line), QString() };
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        return failure(
+            job, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
+    }
+    return convertByParse(job, document);
 }
 
 } // namespace

@@ -29,8 +29,10 @@ struct ItemResult {
     QString error; // one line without its line break; empty when converted
 };
 
-// Converts the item with parse and takes its value out of the small document's tree: what the
-// whole document's tree holds for it, the ancestors' attributes left out. Safe on any thread.
+// Converts the item as parse would and takes its value out of the small document's: what the
+// whole document's tree holds for it, the ancestors' attributes left out. The small document is
+// checked as parse checks it and written straight from its translation, or by parse and Qt's
+// JSON classes where the direct writer is unsure. Safe on any thread.
 ItemResult convertItem(const ItemJob& job);
 
 #endif // TAVREN_CONVERT_ITEM_CONVERSION_H

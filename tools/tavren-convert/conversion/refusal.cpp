@@ -36,12 +36,19 @@ qint64 utf8Size(QStringView text)
 
 // parse refuses a well-formed document for one of two limits; the text tells which where only
 // one of them can be passed.
+QString tooDeepMessage() { return QStringLiteral("nested deeper than a value tree can hold"); }
+
+QString tooLongMessage()
+{
+    return QStringLiteral("its JSON text would be longer than the %1 bytes that Qt's JSON reader "
+                          "takes")
+        .arg(tavren::maxJsonTextSize);
+}
+
 QString limitPassed(const QString& text, int deepest)
 {
-    const QString tooDeep = QStringLiteral("nested deeper than a value tree can hold");
-    const QString tooLong = QStringLiteral("its JSON text would be longer than the %1 bytes that "
-                                           "Qt's JSON reader takes")
-                                .arg(tavren::maxJsonTextSize);
+    const QString tooDeep = tooDeepMessage();
+    const QString tooLong = tooLongMessage();
     if (deepest > tavren::maxConvertibleDepth
         || utf8Size(text) * jsonBytesPerXmlByte + jsonBytesBeyond
             <= qint64(tavren::maxJsonTextSize))
@@ -74,4 +81,11 @@ Refusal describeRefusal(const QString& text)
                            "character or character reference that XML does not allow") };
     }
     return { false, 0, 0, QStringLiteral("cannot convert: ") + limitPassed(text, deepest) };
+}
+
+Refusal translationRefusal(TranslationLimit limit)
+{
+    return { false, 0, 0,
+        QStringLiteral("cannot convert: ")
+            + (limit == TranslationLimit::Depth ? tooDeepMessage() : tooLongMessage()) };
 }

@@ -18,4 +18,11 @@ struct Refusal {
 // parse keeps no reason for a refusal, so a refused text is read once more to say why.
 Refusal describeRefusal(const QString& text);
 
+// The two limits that a document the check let through can pass on its way to a value tree.
+enum class TranslationLimit { Depth, Size };
+
+// Why a translation of a checked text gave nothing, for callers that know which limit it passed
+// and no longer hold the text.
+Refusal translationRefusal(TranslationLimit limit);
+
 #endif // TAVREN_CONVERT_REFUSAL_H

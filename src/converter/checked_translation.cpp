@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+#include "checked_translation.h"
+
+#include "../translation/translation.h"
+
+#include <QtCore/QByteArray>
+
+#include <cstring>
+
+namespace tavren {
+namespace {
+
+    // The number of bytes that the UTF-8 form of `text` takes. The check let no lone surrogate
+    // through, so each surrogate is half of a four-byte sequence.
+    qsizetype utf8Size(QStringView text)
+    {
+        qsizetype size = 0;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            size += unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+        }
+        return size;
+    }
+
+} // namespace
+
+std::string translateCheckedXml(QString text, const XmlCheck& check)
+{
+    QByteArray utf8 = text.toUtf8();
+    // The converting parser reads a document type declaration by rules of its own and can end
+    // it elsewhere than Qt's reader did. Only the prolog, which leaves nothing in the tree, lies
+    // up to the declaration's end, so it is blanked out and the parser meets exactly the markup
+    // that the check read.
+    const qsizetype prologSize = utf8Size(QStringView(text).first(check.doctypeEnd));
+    std::memset(utf8.data(), ' ', std::size_t(prologSize));
+    text = QString();
+    return translateDocument(utf8.data());
+}
+
+} // namespace tavren

@@ -1,0 +1,20 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+#ifndef TAVREN_CHECKED_TRANSLATION_H
+#define TAVREN_CHECKED_TRANSLATION_H
+
+#include "xml_check.h"
+
+#include <string>
+
+namespace tavren {
+
+// The translation's compact JSON text of a text that checkXml found well-formed, `check` being
+// what it found. Raises what translateDocument raises. The text goes once its UTF-8 form is
+// made, if the caller gives up its own copy, which lowers the peak.
+std::string translateCheckedXml(QString text, const XmlCheck& check);
+
+} // namespace tavren
+
+#endif // TAVREN_CHECKED_TRANSLATION_H

@@ -1,0 +1,305 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+#include "qt_json_writer.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavren {
+namespace {
+
+    using Value = rapidjson::Value;
+    using Member = Value::Member;
+
+    constexpr std::size_t indentWidth = 4;
+
+    // Orders two UTF-8 strings as QString orders their UTF-16 forms. UTF-8 bytes order as code
+    // points do, and so do UTF-16 code units but for one case: a character from U+E000 to
+    // U+FFFF (lead byte EE or EF) comes after one beyond U+FFFF (lead byte F0 to F4), whose
+    // leading surrogate lies below U+E000. Both strings are valid UTF-8, so their first
+    // differing bytes begin characters in both or in neither.
+    bool lessInUtf16(const Value& a, const Value& b)
+    {
+        const auto* x = reinterpret_cast<const unsigned char*>(a.GetString());
+        const auto* y = reinterpret_cast<const unsigned char*>(b.GetString());
+        const std::size_t xSize = a.GetStringLength();
+        const std::size_t ySize = b.GetStringLength();
+        const std::size_t common = std::min(xSize, ySize);
+        for (std::size_t i = 0; i < common; ++i) {
+            if (x[i] == y[i])
+                continue;
+            const bool flipped = (x[i] >= 0xEE && x[i] <= 0xEF && y[i] >= 0xF0)
+                || (y[i] >= 0xEE && y[i] <= 0xEF && x[i] >= 0xF0);
+            return flipped ? x[i] > y[i] : x[i] < y[i];
+        }
+        return xSize < ySize;
+    }
+
+    bool sameString(const Value& a, const Value& b)
+    {
+        return a.GetStringLength() == b.GetStringLength()
+            && std::memcmp(a.GetString(), b.GetString(), a.GetStringLength()) == 0;
+    }
+
+    bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+    // The length of the UTF-8 sequence that begins at `s`, or 0 where it is not strict UTF-8
+    // (overlong, a surrogate, beyond U+10FFFF, cut short). Qt's reader takes noncharacters.
+    std::size_t sequenceSize(const unsigned char* s, std::size_t available)
+    {
+        const unsigned char lead = s[0];
+        if (lead >= 0xC2 && lead <= 0xDF)
+            return available >= 2 && isContinuation(s[1]) ? 2 : 0;
+        if (lead >= 0xE0 && lead <= 0xEF) {
+            if (available < 3 || !isContinuation(s[1]) || !isContinuation(s[2]))
+                return 0;
+            const bool overlongOrSurrogate
+                = (lead == 0xE0 && s[1] < 0xA0) || (lead == 0xED && s[1] >= 0xA0);
+            return overlongOrSurrogate ? 0 : 3;
+        }
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            if (available < 4 || !isContinuation(s[1]) || !isContinuation(s[2])
+                || !isContinuation(s[3]))
+                return 0;
+            const bool overlongOrBeyond
+                = (lead == 0xF0 && s[1] < 0x90) || (lead == 0xF4 && s[1] >= 0x90);
+            return overlongOrBeyond ? 0 : 4;
+        }
+        return 0;
+    }
+
+    class QtJsonOutput {
+    public:
+        QtJsonOutput(JsonLayout layout, std::string& out)
+            : indented_(layout == JsonLayout::Indented)
+            , out_(out)
+        {
+        }
+
+        // Writes `value`, which lies inside `enclosing` arrays and objects.
+        QtJsonWriting value(const Value& value, int enclosing)
+        {
+            switch (value.GetType()) {
+            case rapidjson::kNullType:
+                out_ += "null";
+                return QtJsonWriting::Written;
+            case rapidjson::kStringType:
+                return string(value.GetString(), value.GetStringLength()) ? QtJsonWriting::Written
+                                                                          : QtJsonWriting::Unsure;
+            case rapidjson::kObjectType:
+                return enclosing >= maxQtJsonDepth ? QtJsonWriting::TooDeep
+                                                   : object(value, enclosing + 1);
+            case rapidjson::kArrayType:
+                return enclosing >= maxQtJsonDepth ? QtJsonWriting::TooDeep
+                                                   : array(value, enclosing + 1);
+            default:
+                // The translation writes no numbers and no booleans.
+                return QtJsonWriting::Unsure;
+            }
+        }
+
+        // Writes a string as toJson escapes it; false where it is not what toJson could
+        // have read.
+        bool string(const char* text, std::size_t size)
+        {
+            const auto* s = reinterpret_cast<const unsigned char*>(text);
+            out_ += '"';
+            std::size_t at = 0;
+            if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+                out_ += "\\uFEFF";
+                at = 3;
+            }
+            std::size_t plainFrom = at;
+            while (at < size) {
+                const unsigned char c = s[at];
+                if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+                    ++at;
+                    continue;
+                }
+                if (c >= 0x80) {
+                    const std::size_t sequence = sequenceSize(s + at, size - at);
+                    if (sequence == 0)
+                        return false;
+                    at += sequence;
+                    continue;
+                }
+                out_.append(text + plainFrom, at - plainFrom);
+                escape(c);
+                plainFrom = ++at;
+            }
+            out_.append(text + plainFrom, size - plainFrom);
+            out_ += '"';
+            return true;
+        }
+
+    private:
+        void escape(unsigned char c)
+        {
+            static constexpr char hexDigits[] = "0123456789abcdef";
+            switch (c) {
+            case '"':
+                out_ += "\\\"";
+                return;
+            case '\\':
+                out_ += "\\\\";
+                return;
+            case '\b':
+                out_ += "\\b";
+                return;
+            case '\f':
+                out_ += "\\f";
+                return;
+            case '\n':
+                out_ += "\\n";
+                return;
+            case '\r':
+                out_ += "\\r";
+                return;
+            case '\t':
+                out_ += "\\t";
+                return;
+            default:
+                const char unicode[]
+                    = { '\\', 'u', '0', '0', hexDigits[c >> 4], hexDigits[c & 15] };
+                out_.append(unicode, sizeof unicode);
+            }
+        }
+
+        void lineAndIndent(int level)
+        {
+            out_ += '\n';
+            out_.append(std::size_t(level) * indentWidth, ' ');
+        }
+
+        // Indented, an empty container too closes on a line of its own: "[\n    ]".
+        void close(char closing, int level)
+        {
+            if (indented_)
+                lineAndIndent(level - 1);
+            out_ += closing;
+        }
+
+        void separate(bool first, int level)
+        {
+            if (!first)
+                out_ += ',';
+            if (indented_)
+                lineAndIndent(level);
+        }
+
+        QtJsonWriting object(const Value& object, int level)
+        {
+            // The members in QString order, on a stack that nested objects share.
+            const std::size_t base = order_.size();
+            for (const Member& member : object.GetObject())
+                order_.push_back(&member);
+            std::sort(order_.begin() + std::ptrdiff_t(base), order_.end(),
+                [](const Member* a, const Member* b) { return lessInUtf16(a->name, b->name); });
+            const std::size_t end = order_.size();
+            QtJsonWriting result = QtJsonWriting::Written;
+            out_ += '{';
+            for (std::size_t i = base; i < end && result == QtJsonWriting::Written; ++i) {
+                const Member* member = order_[i];
+                // A QVariantMap holds a name once.
+                if (i > base && sameString(order_[i - 1]->name, member->name)) {
+                    result = QtJsonWriting::Unsure;
+                    break;
+                }
+                separate(i == base, level);
+                if (!string(member->name.GetString(), member->name.GetStringLength())) {
+                    result = QtJsonWriting::Unsure;
+                    break;
+                }
+                out_ += indented_ ? ": " : ":";
+                result = value(member->value, level);
+            }
+            order_.resize(base);
+            close('}', level);
+            return result;
+        }
+
+        QtJsonWriting array(const Value& array, int level)
+        {
+            out_ += '[';
+            bool first = true;
+            for (const Value& element : array.GetArray()) {
+                separate(first, level);
+                first = false;
+                const QtJsonWriting result = value(element, level);
+                if (result != QtJsonWriting::Written)
+                    return result;
+            }
+            close(']', level);
+            return QtJsonWriting::Written;
+        }
+
+        const bool indented_;
+        std::string& out_;
+        std::vector<const Member*> order_;
+    };
+
+    bool read(const std::string& json, rapidjson::Document& document)
+    {
+        // Iteratively, so that deep nesting costs no stack; not in place, so that the text
+        // stays for the caller's other route.
+        document.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+        return !document.HasParseError();
+    }
+
+} // namespace
+
+QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out)
+{
+    // The JSON text comes out at about the size of the translation's, more with indentation.
+    const std::size_t jsonSize = json.size();
+    rapidjson::Document document;
+    if (!read(json, document))
+        return QtJsonWriting::Unsure;
+    out.clear();
+    out.reserve(layout == JsonLayout::Indented ? 2 * jsonSize : jsonSize + 1);
+    QtJsonOutput output(layout, out);
+    const QtJsonWriting result = output.value(document, 0);
+    if (result == QtJsonWriting::Written && layout == JsonLayout::Indented)
+        out += '\n';
+    return result;
+}
+
+QtJsonWriting writeQtJsonItem(
+    const std::string& json, const std::vector<std::string>& names, std::string& out)
+{
+    rapidjson::Document document;
+    if (names.empty() || !read(json, document))
+        return QtJsonWriting::Unsure;
+    const Value* item = &document;
+    for (const std::string& name : names) {
+        if (!item->IsObject())
+            return QtJsonWriting::Unsure;
+        const Value* next = nullptr;
+        for (const Member& member : item->GetObject()) {
+            const bool onPath = member.name.GetStringLength() == name.size()
+                && std::memcmp(member.name.GetString(), name.data(), name.size()) == 0;
+            // Anything but the path and attributes could reach deeper than the item.
+            if ((onPath && next) || (!onPath && !member.value.IsString()))
+                return QtJsonWriting::Unsure;
+            if (onPath)
+                next = &member.value;
+        }
+        if (!next)
+            return QtJsonWriting::Unsure;
+        item = next;
+    }
+    out.clear();
+    QtJsonOutput output(JsonLayout::Compact, out);
+    out += '{';
+    if (!output.string(names.back().data(), names.back().size()))
+        return QtJsonWriting::Unsure;
+    out += ':';
+    const QtJsonWriting result = output.value(*item, int(names.size()));
+    out += '}';
+    return result;
+}
+
+} // namespace tavren
