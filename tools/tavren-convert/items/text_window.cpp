@@ -76,8 +76,44 @@ qint64 TextWindow::lastIndexOf(QChar c, qint64 from, qint64 to) const
     }
 }
 
+namespace {
+
+// The index of the last line break (a line feed or a carriage return) in `text`, or -1.
+qsizetype lastLineBreak(QStringView text)
+{
+    for (qsizetype at = text.size() - 1; at >= 0; --at) {
+        if (text[at] == u'\n' || text[at] == u'\r')
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
 void TextWindow::dropBefore(qint64 from)
 {
-    while (!pieces.empty() && pieces.front().end() <= from)
+    while (!pieces.empty() && pieces.front().end() <= from) {
+        const qsizetype lineBreak = lastLineBreak(pieces.front().text);
+        if (lineBreak >= 0)
+            droppedLineStart = pieces.front().start + lineBreak + 1;
         pieces.pop_front();
+    }
+}
+
+qint64 TextWindow::lineStartBefore(qint64 at, qint64 known) const
+{
+    if (!pieces.empty() && at > pieces.front().start) {
+        for (std::size_t index = pieceAt(at - 1);; --index) {
+            const Piece& piece = pieces[index];
+            if (piece.end() <= known)
+                break;
+            const qsizetype lineBreak = lastLineBreak(
+                QStringView(piece.text).first(qsizetype(qMin(at, piece.end()) - piece.start)));
+            if (lineBreak >= 0)
+                return qMax(known, piece.start + lineBreak + 1);
+            if (index == 0)
+                break;
+        }
+    }
+    return qMax(known, droppedLineStart);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-// Large enough that reading and decoding cost little per call, small beside the items.
-constexpr qint64 chunkSize = 256 * 1024;
 // The longest byte sequence of one character in any encoding that the decoder knows.
 constexpr qsizetype longestSequence = 16;
 // Bytes that hold any XML declaration that names an encoding, at four bytes a character.
@@ -18,6 +16,26 @@ constexpr qsizetype declarationRoom = 1024;
 using Flag = QStringConverter::Flag;
 // Each piece is decoded on its own from a character boundary; a mark inside the text is text.
 constexpr QStringConverter::Flags pieceFlags = Flag::Stateless | Flag::ConvertInitialBom;
+
+// Whether the bytes read so far may be the start of an XML declaration, which decides the
+// encoding: a producer that pauses before 1,024 bytes need not be waited for when they cannot.
+bool mayStartDeclaration(QByteArrayView bytes)
+{
+    QByteArray ascii;
+    for (const char c : bytes) {
+        if (c != '\0')
+            ascii += c;
+    }
+    for (const QByteArrayView mark : { QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFE\xFF"),
+             QByteArrayView("\xFF\xFE") }) {
+        if (ascii.startsWith(mark)) {
+            ascii.remove(0, mark.size());
+            break;
+        }
+    }
+    const QByteArrayView opening("<?xml");
+    return ascii.size() < opening.size() ? opening.startsWith(ascii) : ascii.startsWith(opening);
+}
 
 bool isUtf16(const QByteArray& encoding) { return encoding.startsWith("UTF-16"); }
 bool isUtf32(const QByteArray& encoding) { return encoding.startsWith("UTF-32"); }
@@ -138,7 +156,8 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
         do {
             if (!readChunk())
                 return std::nullopt;
-        } while (!atEnd && pending.size() < declarationRoom && !pending.contains("?>"));
+        } while (!atEnd && pending.size() < declarationRoom && !pending.contains("?>")
+            && mayStartDeclaration(pending));
         const XmlEncoding detected = detectXmlEncoding(pending);
         if (!detected.error.isEmpty()) {
             fail(NotConverted, QStringLiteral("%1: error: %2").arg(source, detected.error));

@@ -21,6 +21,15 @@ struct DecodedPiece {
 // rules as decodeXml, so that no more than a chunk of its bytes is held at once.
 class IncrementalDecoder {
 public:
+    // Large enough that reading and decoding cost little per call, small beside the items.
+    static constexpr qint64 defaultChunkSize = 256 * 1024;
+
+    // Reads `chunkSize` bytes at a time.
+    explicit IncrementalDecoder(qint64 chunkSize = defaultChunkSize)
+        : chunkSize(chunkSize)
+    {
+    }
+
     // Opens `path` ("-" is standard input); false, with failure() set, when it cannot.
     bool open(const QString& path);
 
@@ -41,6 +50,7 @@ private:
     qsizetype safeEnd(const QByteArray& bytes) const;
     std::optional<DecodedPiece> decode(qsizetype end);
 
+    const qint64 chunkSize;
     QFile input;
     QString source;
     QByteArray encoding;
