@@ -151,6 +151,7 @@ private:
     // Once an item is refused or the document is, no more items go: the rest is read only to
     // find the fault that the whole document would name.
     bool submitting = true;
+    std::optional<StreamOutcome> cannotStream; // an element from an entity's text, where items are
     qint64 refusedAt = -1; // the first text that the check refuses, whose tokens Qt passes
     std::deque<qint64> prefixedReferences; // where each lies, until its token is read
     QString pieceTail; // the end of the last piece, for a reference split between two
@@ -276,27 +277,30 @@ bool ItemReader::startElement(qint64 end)
     if (depth > itemDepth)
         return true;
     // A start tag holds no "<" but its first, since an attribute value cannot.
-    const qint64 tagStart = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, end);
-    if (tagStart < 0 || tagStart < lastEnd - 1)
-        return false;
+    qint64 tagStart = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, end);
+    const bool ownText = tagStart >= 0 && tagStart >= lastEnd - 1;
+    if (!ownText) {
+        submitting = false;
+        tagStart = end;
+    }
     names.append(reader.qualifiedName().toString());
     if (depth < itemDepth) {
         // The ancestors' attributes show in no item; their namespaces resolve the item's names.
         QString tag = QLatin1Char('<') + names.constLast();
         for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
-            tag += declaration.prefix().isEmpty()
-                ? QStringLiteral(" xmlns=\"")
-                : QStringLiteral(" xmlns:") + declaration.prefix().toString() + QLatin1String("=\"");
+            tag += declaration.prefix().isEmpty() ? QStringLiteral(" xmlns=\"")
+                                                  : QStringLiteral(" xmlns:")
+                    + declaration.prefix().toString() + QLatin1String("=\"");
             tag += attributeValue(declaration.namespaceUri()) + QLatin1Char('"');
         }
         tag += QLatin1Char('>');
         ancestorTags += tag;
         ancestorTagSizes.push_back(tag.size());
-        return true;
+        return ownText;
     }
     itemStart = tagStart;
     itemPosition = positionOf(tagStart, end);
-    return true;
+    return ownText;
 }
 
 bool ItemReader::endElement(qint64 end)
@@ -330,15 +334,19 @@ StreamOutcome ItemReader::run()
 {
     if (!input.open(path))
         return { input.failureStatus(), input.failure() };
-    reader.setDevice(&device);
+    QByteArray shortText;
+    if (device.fillFirstRead(shortText))
+        reader.setDevice(&device);
+    else
+        reader.addData(QString::fromUtf8(shortText));
     for (;;) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (deliveryStopped)
             return { CannotRun, QString() };
         if (reader.hasError()) {
-            // The text ends early where the input could not be read or decoded further.
-            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError
-                && input.failureStatus() != Converted)
+            // Bytes that do not decode, anywhere, are what the whole document fails for first.
+            while (input.failureStatus() == Converted && input.next()) { }
+            if (input.failureStatus() != Converted)
                 return { input.failureStatus(), input.failure() };
             return failAt(reader.lineNumber(), reader.columnNumber(), reader.errorString());
         }
@@ -360,8 +368,8 @@ StreamOutcome ItemReader::run()
             break;
         }
         case QXmlStreamReader::StartElement:
-            if (!startElement(end))
-                return failAt(reader.lineNumber(), reader.columnNumber(),
+            if (!startElement(end) && !cannotStream)
+                cannotStream = failAt(reader.lineNumber(), reader.columnNumber(),
                     QStringLiteral("cannot stream: an element that no start tag of the "
                                    "document's own text begins"));
             break;
@@ -374,7 +382,7 @@ StreamOutcome ItemReader::run()
             if (refusedAt >= 0)
                 return { NotConverted,
                     QStringLiteral("%1: error: %2").arg(source, QLatin1String(refusalMessage)) };
-            return { Converted, QString() };
+            return cannotStream.value_or(StreamOutcome { Converted, QString() });
         default:
             break;
         }

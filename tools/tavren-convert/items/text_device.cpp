@@ -10,6 +10,27 @@ TextDevice::TextDevice(std::function<std::optional<QByteArray>()> nextPiece)
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
+namespace {
+
+// What Qt's reader needs to tell the encoding of what it reads from a device.
+constexpr qsizetype firstReadSize = 4;
+
+} // namespace
+
+bool TextDevice::fillFirstRead(QByteArray& text)
+{
+    while (piece.size() < firstReadSize) {
+        std::optional<QByteArray> next = nextPiece();
+        if (!next) {
+            ended = true;
+            text = piece;
+            return false;
+        }
+        piece += *next;
+    }
+    return true;
+}
+
 qint64 TextDevice::readData(char* data, qint64 maxSize)
 {
     while (taken == piece.size()) {

@@ -19,6 +19,11 @@ public:
 
     bool isSequential() const override { return true; }
 
+    // Qt's reader takes a first read of fewer than four bytes for the end of its input, so the
+    // first read is given at least that many. False when the text is shorter: `text` then holds
+    // all of it.
+    bool fillFirstRead(QByteArray& text);
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 maxSize) override;

@@ -28,6 +28,8 @@ bool mayStartDeclaration(QByteArrayView bytes)
     }
     for (const QByteArrayView mark : { QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFE\xFF"),
              QByteArrayView("\xFF\xFE") }) {
+        if (ascii.size() < mark.size() && mark.startsWith(ascii))
+            return true;
         if (ascii.startsWith(mark)) {
             ascii.remove(0, mark.size());
             break;
