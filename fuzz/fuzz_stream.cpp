@@ -57,6 +57,17 @@ std::optional<QByteArray> encodedInput(const std::uint8_t* data, std::size_t siz
     }
 }
 
+// Encodings with a shift state, whose pieces cannot be decoded each on its own.
+bool hasShiftState(const QByteArray& bytes)
+{
+    const QByteArray name = detectXmlEncoding(bytes).name.toUpper();
+    for (const char* stateful : { "UTF-7", "ISO-2022", "HZ", "SCSU", "BOCU", "IMAP" }) {
+        if (name.startsWith(stateful))
+            return true;
+    }
+    return false;
+}
+
 qint64 chunkSizeFor(std::uint8_t choice)
 {
     if (choice < 200)
@@ -100,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const std::optional<QByteArray> bytes = encodedInput(data, size);
-    if (!bytes)
+    if (!bytes || (qEnvironmentVariableIsSet("TAVREN_FUZZ_SKIP_STATEFUL") && hasShiftState(*bytes)))
         return 0;
     const QString path = QStringLiteral("/tmp/fuzz_stream-%1.xml").arg(getpid());
     {
