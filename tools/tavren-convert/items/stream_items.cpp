@@ -125,6 +125,7 @@ public:
 
 private:
     std::optional<QByteArray> nextPiece();
+    qint64 lastStartTagOpen() const;
     void findPrefixedReferences(const QString& piece, qint64 pieceStart);
     void judgeReferences(QXmlStreamReader::TokenType token, qint64 end);
     void refuseAt(qint64 at);
@@ -192,13 +193,12 @@ std::optional<QByteArray> ItemReader::nextPiece()
             refusedAt = pieceStart + bad;
     }
     findPrefixedReferences(piece->text, pieceStart);
-    // Outside an item only a tag that has begun is still needed, and a start tag holds no "<"
-    // but its first: whatever lies between items is never held.
+    // Outside an item only a start tag that has begun is still needed: whatever lies between
+    // items is never held.
     if (itemStart >= 0) {
         window.dropBefore(itemStart);
     } else {
-        const qint64 tagOpen = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, window.end());
-        window.dropBefore(tagOpen >= 0 ? tagOpen : window.end());
+        window.dropBefore(lastStartTagOpen());
     }
     window.append(piece->text);
     if (firstPiece) {
@@ -206,6 +206,23 @@ std::optional<QByteArray> ItemReader::nextPiece()
         declareUtf8(piece->utf8);
     }
     return std::move(piece->utf8);
+}
+
+// Where the last "<" since the last token lies that may open a start tag (a start tag holds no
+// "<" but its first), or the window's end.
+qint64 ItemReader::lastStartTagOpen() const
+{
+    for (qint64 to = window.end();;) {
+        const qint64 at = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, to);
+        if (at < 0)
+            return window.end();
+        if (at + 1 == window.end())
+            return at;
+        const QChar next = window.copy(at + 1, at + 2).front();
+        if (next != u'!' && next != u'?' && next != u'/')
+            return at;
+        to = at;
+    }
 }
 
 void ItemReader::findPrefixedReferences(const QString& piece, qint64 pieceStart)

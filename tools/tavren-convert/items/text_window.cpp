@@ -62,9 +62,11 @@ TextSpan TextWindow::share(qint64 from, qint64 to) const
 
 qint64 TextWindow::lastIndexOf(QChar c, qint64 from, qint64 to) const
 {
-    if (pieces.empty() || to <= from)
+    if (pieces.empty())
         return -1;
     from = qMax(from, pieces.front().start);
+    if (to <= from)
+        return -1;
     for (std::size_t index = pieceAt(to - 1);; --index) {
         const Piece& piece = pieces[index];
         const qsizetype at = piece.text.lastIndexOf(c, qsizetype(to - 1 - piece.start));
