@@ -11,6 +11,9 @@
 #include <QtTest/QtTest>
 
 #include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +94,10 @@ private slots:
     void itemDepthRuns_data();
     void itemDepthRuns();
     void itemsWriteError();
+    void itemsOutsideItemsCostLittle_data();
+    void itemsOutsideItemsCostLittle();
+    void itemsAsTheirEndTagsArrive_data();
+    void itemsAsTheirEndTagsArrive();
 };
 
 void ConvertCommandTest::run_data()
@@ -302,10 +309,9 @@ void ConvertCommandTest::writeErrors_data()
     QTest::newRow("full device") << QStringLiteral(
         "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
                                  << noSpace + "exit 2\n";
-    QTest::newRow("closed pipe, signal ignored")
-        << QStringLiteral(
-               "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
-        << brokenPipe + "exit 2\n";
+    QTest::newRow("closed pipe, signal ignored") << QStringLiteral(
+        "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
+                                                 << brokenPipe + "exit 2\n";
     QTest::newRow("closed pipe, signal at its default: ends like any filter")
         << QStringLiteral("{ \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
         << QByteArray("exit ") + QByteArray::number(128 + SIGPIPE) + "\n";
@@ -591,6 +597,49 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("{\"a\":\"1\"}\n")
         << QByteArray("<stdin>:1:51: error: cannot stream: an element that no start tag of the "
                       "document's own text begins\n");
+    QTest::newRow("a comment and an instruction in the DOCTYPE's internal subset")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<!DOCTYPE r [<!-- c --><?pi x?><!ENTITY e \"v\">]><r><i>&e;</i><i>2</i></r>")
+        << 0 << QByteArray("{\"i\":\"&e;\"}\n{\"i\":\"2\"}\n") << QByteArray();
+    QTest::newRow("content after the root element, read to the end")
+        << QStringList { "--item-depth", "2" }
+        << "<root><i>1</i></root>" + QByteArray(600000, ' ') + "<root><i>2</i></root>" << 1
+        << QByteArray("{\"i\":\"1\"}\n")
+        << QByteArray("<stdin>:1:600027: error: Extra content at end of document.\n");
+    const QByteArray refused
+        = "<stdin>: error: not well-formed: a document type declaration out of "
+          "place, or a character or character reference that XML does not "
+          "allow\n";
+    QTest::newRow("a second DOCTYPE")
+        << QStringList { "--item-depth", "2" } << QByteArray("<!DOCTYPE a><!DOCTYPE a><a><b/></a>")
+        << 1 << QByteArray() << refused;
+    QTest::newRow("a DOCTYPE inside the root")
+        << QStringList { "--item-depth", "2" } << QByteArray("<a><b/><!DOCTYPE a><b/></a>") << 1
+        << QByteArray("{\"b\":null}\n") << refused;
+    QTest::newRow("a character reference with a 0x prefix in the root's text")
+        << QStringList { "--item-depth", "2" } << QByteArray("<r><i>1</i>&#x0x41;<i>2</i></r>") << 1
+        << QByteArray("{\"i\":\"1\"}\n") << refused;
+    QTest::newRow("a control character in an ancestor's attribute name")
+        << QStringList { "--item-depth", "2" } << QByteArray("<r a\x01=\"1\"><i>1</i></r>") << 1
+        << QByteArray() << refused;
+    // The second piece read holds no "<", and "]]>" begins at its last character.
+    const QByteArray start = "<r><i>1</i>";
+    QTest::newRow("']]>' in text across a piece boundary")
+        << QStringList { "--item-depth", "2" }
+        << start + QByteArray(2 * 256 * 1024 - 1 - start.size(), ' ') + "]]><i>2</i></r>" << 1
+        << QByteArray("{\"i\":\"1\"}\n")
+        << QByteArray("<stdin>:1:524290: error: Sequence ']]>' not allowed in content.\n");
+    const QByteArray tooDeep = QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100);
+    QTest::newRow("lone carriage returns end lines, as Qt counts them")
+        << QStringList { "--item-depth", "1" } << "<!--c-->\r\r<r>" + tooDeep + "</r>" << 1
+        << QByteArray()
+        << QByteArray("<stdin>:3:0: error: cannot convert: nested deeper than a value tree can "
+                      "hold\n");
+    QTest::newRow("a start tag across lines, after a carriage return and a line feed")
+        << QStringList { "--item-depth", "2" }
+        << "<r>\r\r\n  <i k=\"1\"\r\n  j=\"2\">" + tooDeep + "</i></r>" << 1 << QByteArray()
+        << QByteArray("<stdin>:3:2: error: cannot convert: nested deeper than a value tree can "
+                      "hold\n");
     QTest::newRow("item depth 0")
         << QStringList { "--item-depth", "0" } << document << 2 << QByteArray()
         << "tavren-convert: --item-depth needs a number from 1 to 1024, not '0'.\n" + usage;
@@ -625,6 +674,145 @@ void ConvertCommandTest::itemsWriteError()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.readAllStandardError(),
         QByteArray("tavren-convert: cannot write output: No space left on device\nexit 2\n"));
+}
+
+namespace {
+
+struct Measured {
+    int exitCode = -1;
+    QByteArray output;
+    qint64 peakKilobytes = -1;
+    qint64 milliseconds = -1;
+};
+
+// Runs the command on its own, its output to a file, and measures its peak memory.
+Measured runMeasured(const QStringList& arguments, const QString& outputPath)
+{
+    QList<QByteArray> strings { QByteArray(TAVREN_CONVERT) };
+    for (const QString& argument : arguments)
+        strings.append(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& string : strings)
+        argv.push_back(string.data());
+    argv.push_back(nullptr);
+    const QByteArray outputName = outputPath.toLocal8Bit();
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(outputName.constData(), "w", stdout))
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Measured measured;
+    int status = 0;
+    rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return measured;
+    measured.milliseconds = timer.elapsed();
+    measured.exitCode = WEXITSTATUS(status);
+    measured.peakKilobytes = usage.ru_maxrss;
+    QFile output(outputPath);
+    if (output.open(QIODevice::ReadOnly))
+        measured.output = output.readAll();
+    return measured;
+}
+
+} // namespace
+
+// What lies outside the items, however large, is neither held nor read again for each item:
+// time and memory stay what reading the document takes. Before, each of these took seconds to
+// tens of seconds and hundreds of megabytes.
+void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
+{
+    // The document is `before`, `fillSize` times `fill`, then `after`; made in the test, so
+    // that the rows do not hold it while the command runs.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<char>("fill");
+    QTest::addColumn<int>("fillSize");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray items = QByteArray("<i>1</i>").repeated(4000);
+    const QByteArray lines = QByteArray("{\"i\":\"1\"}\n").repeated(4000);
+    QTest::newRow("a 1 MB attribute of the root over 4,000 items")
+        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines;
+    QTest::newRow("a 40 MB comment between two items")
+        << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>1</i></r>")
+        << QByteArray("{\"i\":\"1\"}\n{\"i\":\"1\"}\n");
+    QTest::newRow("50 MB of white space before the root")
+        << QByteArray() << '\n'
+        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines;
+    QTest::newRow("a 50 MB comment before the root")
+        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines;
+}
+
+void ConvertCommandTest::itemsOutsideItemsCostLittle()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(char, fill);
+    QFETCH(int, fillSize);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, output);
+
+    // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
+    const qint64 peakLimitKilobytes = 160 * 1024;
+    const qint64 timeLimitMilliseconds = 10000;
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("document.xml"));
+    writeFile(path, before + QByteArray(fillSize, fill) + after);
+    const Measured measured = runMeasured({ QStringLiteral("--item-depth"), QStringLiteral("2"),
+                                              QStringLiteral("-j"), QStringLiteral("1"), path },
+        directory.filePath(QStringLiteral("lines")));
+    QCOMPARE(measured.exitCode, 0);
+    QVERIFY(measured.output == output);
+    QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
+        qPrintable(QStringLiteral("peak %1 kB").arg(measured.peakKilobytes)));
+    QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
+        qPrintable(QStringLiteral("%1 ms").arg(measured.milliseconds)));
+}
+
+// A producer that pauses: each line comes as soon as its item's end tag has arrived, before
+// the producer writes on.
+void ConvertCommandTest::itemsAsTheirEndTagsArrive_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("jobs");
+
+    QTest::newRow("no XML declaration, one thread") << QByteArray() << QStringLiteral("1");
+    QTest::newRow("an XML declaration, several threads")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") << QStringLiteral("4");
+}
+
+void ConvertCommandTest::itemsAsTheirEndTagsArrive()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, jobs);
+
+    const int lineWait = 5000;
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.start(QStringLiteral(TAVREN_CONVERT),
+        { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"), jobs });
+    QVERIFY(process.waitForStarted());
+    process.write(head + "<root><r>1</r>");
+    QVERIFY(process.waitForBytesWritten());
+    QByteArray lines;
+    while (!lines.contains('\n') && process.waitForReadyRead(lineWait))
+        lines += process.readAllStandardOutput();
+    QCOMPARE(lines, QByteArray("{\"r\":\"1\"}\n"));
+    process.write("<r>2</r>");
+    QVERIFY(process.waitForBytesWritten());
+    while (lines.count('\n') < 2 && process.waitForReadyRead(lineWait))
+        lines += process.readAllStandardOutput();
+    QCOMPARE(lines, QByteArray("{\"r\":\"1\"}\n{\"r\":\"2\"}\n"));
+    process.write("</root>");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(lines + process.readAllStandardOutput(), QByteArray("{\"r\":\"1\"}\n{\"r\":\"2\"}\n"));
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)
