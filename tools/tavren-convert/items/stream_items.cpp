@@ -11,6 +11,7 @@
 #include <QtCore/QStringConverter>
 #include <QtCore/QXmlStreamReader>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <vector>
@@ -33,10 +34,16 @@ void declareUtf8(QByteArray& text)
     const qsizetype key = text.indexOf("encoding", 5);
     if (declarationEnd < 0 || key < 0 || key > declarationEnd)
         return;
+    const auto isSpace = [&](qsizetype at) {
+        return text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n';
+    };
     qsizetype at = key + 8;
-    while (at < declarationEnd
-        && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'
-            || text[at] == '='))
+    while (at < declarationEnd && isSpace(at))
+        ++at;
+    if (at >= declarationEnd || text[at] != '=')
+        return;
+    ++at;
+    while (at < declarationEnd && isSpace(at))
         ++at;
     if (at >= declarationEnd || (text[at] != '"' && text[at] != '\''))
         return;
@@ -44,6 +51,14 @@ void declareUtf8(QByteArray& text)
     if (close < 0 || close > declarationEnd)
         return;
     const QByteArray name = text.mid(at + 1, close - at - 1);
+    // A name that is none is left for the reader to refuse.
+    const auto isNameCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '_' || c == '-';
+    };
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameCharacter)
+        || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return;
     const auto encoding = QStringConverter::encodingForName(name.constData());
     if (encoding && *encoding == QStringConverter::Utf8)
         return;
