@@ -212,6 +212,12 @@ void ConvertCommandTest::decoding_data()
         << cafeJson << QByteArray();
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << 0 << cafeJson << QByteArray();
+    QTest::newRow("a character beyond Latin-1 after '<' makes no declaration")
+        << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<\u4e00xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"),
+                QStringConverter::Utf16LE)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>:1:37: error: Expected '>' or '/', but got '?'.\n");
     QTest::newRow("UTF-8 byte order mark and a UTF-8 declaration, by either name")
         << QByteArray("\xEF\xBB\xBF<?xml version='1.0' encoding='utf8'?>") + cafe.toUtf8() << 0
         << cafeJson << QByteArray();

@@ -100,6 +100,11 @@ QByteArray declarationAfterMark(QByteArrayView markEncoding, QByteArrayView afte
         if (!mayBeDeclaration || text.contains(QLatin1String("?>")))
             break;
     }
+    // A character beyond Latin-1 would become "?", which could make "<?xml" of no declaration.
+    for (QChar& c : text) {
+        if (c.unicode() > 0xFF)
+            c = QChar(0);
+    }
     return text.toLatin1();
 }
 
