@@ -94,6 +94,8 @@ private slots:
     void itemDepthRuns_data();
     void itemDepthRuns();
     void itemsWriteError();
+    void itemsRefusedAsWhole_data();
+    void itemsRefusedAsWhole();
     void itemsOutsideItemsCostLittle_data();
     void itemsOutsideItemsCostLittle();
     void itemsAsTheirEndTagsArrive_data();
@@ -612,22 +614,6 @@ void ConvertCommandTest::itemDepthRuns_data()
         << "<root><i>1</i></root>" + QByteArray(600000, ' ') + "<root><i>2</i></root>" << 1
         << QByteArray("{\"i\":\"1\"}\n")
         << QByteArray("<stdin>:1:600027: error: Extra content at end of document.\n");
-    const QByteArray refused
-        = "<stdin>: error: not well-formed: a document type declaration out of "
-          "place, or a character or character reference that XML does not "
-          "allow\n";
-    QTest::newRow("a second DOCTYPE")
-        << QStringList { "--item-depth", "2" } << QByteArray("<!DOCTYPE a><!DOCTYPE a><a><b/></a>")
-        << 1 << QByteArray() << refused;
-    QTest::newRow("a DOCTYPE inside the root")
-        << QStringList { "--item-depth", "2" } << QByteArray("<a><b/><!DOCTYPE a><b/></a>") << 1
-        << QByteArray("{\"b\":null}\n") << refused;
-    QTest::newRow("a character reference with a 0x prefix in the root's text")
-        << QStringList { "--item-depth", "2" } << QByteArray("<r><i>1</i>&#x0x41;<i>2</i></r>") << 1
-        << QByteArray("{\"i\":\"1\"}\n") << refused;
-    QTest::newRow("a control character in an ancestor's attribute name")
-        << QStringList { "--item-depth", "2" } << QByteArray("<r a\x01=\"1\"><i>1</i></r>") << 1
-        << QByteArray() << refused;
     // The second piece read holds no "<", and "]]>" begins at its last character.
     const QByteArray start = "<r><i>1</i>";
     QTest::newRow("']]>' in text across a piece boundary")
@@ -680,6 +666,43 @@ void ConvertCommandTest::itemsWriteError()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.readAllStandardError(),
         QByteArray("tavren-convert: cannot write output: No space left on device\nexit 2\n"));
+}
+
+// What the whole document is refused for outside the items, the stream refuses alike, after the
+// lines of the items before it. Some Qt versions' readers refuse these themselves, with messages
+// of their own, so the whole document's message is the one expected.
+void ConvertCommandTest::itemsRefusedAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("a second DOCTYPE")
+        << QByteArray("<!DOCTYPE a><!DOCTYPE a><a><b/></a>") << QByteArray();
+    QTest::newRow("a DOCTYPE inside the root")
+        << QByteArray("<a><b/><!DOCTYPE a><b/></a>") << QByteArray("{\"b\":null}\n");
+    QTest::newRow("a character reference with a 0x prefix in the root's text")
+        << QByteArray("<r><i>1</i>&#x0x41;<i>2</i></r>") << QByteArray("{\"i\":\"1\"}\n");
+    QTest::newRow("a control character in an ancestor's attribute name")
+        << QByteArray("<r a\x01=\"1\"><i>1</i></r>") << QByteArray();
+    QTest::newRow("an item that cannot convert, then content after the root") << "<r><i>1</i><i>"
+            + QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
+            + "</i></r><x/>" << QByteArray("{\"i\":\"1\"}\n");
+}
+
+void ConvertCommandTest::itemsRefusedAsWhole()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+
+    const Result whole = runCommand({}, input);
+    QCOMPARE(whole.exitCode, 1);
+    QVERIFY(!whole.errors.isEmpty());
+    for (const char* jobs : { "1", "4" }) {
+        const Result items = runCommand({ "--item-depth", "2", "-j", jobs }, input);
+        QCOMPARE(items.errors, whole.errors);
+        QCOMPARE(items.output, output);
+        QCOMPARE(items.exitCode, 1);
+    }
 }
 
 namespace {
