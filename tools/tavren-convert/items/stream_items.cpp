@@ -167,7 +167,8 @@ private:
     // Once an item is refused or the document is, no more items go: the rest is read only to
     // find the fault that the whole document would name.
     bool submitting = true;
-    std::optional<StreamOutcome> cannotStream; // an element from an entity's text, where items are
+    // The failure for an element that an entity's text makes at item depth or above.
+    std::optional<StreamOutcome> cannotStream;
     qint64 refusedAt = -1; // the first text that the check refuses, whose tokens Qt passes
     std::deque<qint64> prefixedReferences; // where each lies, until its token is read
     QString pieceTail; // the end of the last piece, for a reference split between two
