@@ -687,6 +687,11 @@ void ConvertCommandTest::itemsRefusedAsWhole_data()
     QTest::newRow("an item that cannot convert, then content after the root") << "<r><i>1</i><i>"
             + QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
             + "</i></r><x/>" << QByteArray("{\"i\":\"1\"}\n");
+    QTest::newRow("an instruction whose target begins with xml, naming an encoding")
+        << QByteArray("<?xmlencoding=\"latin1\"?><r><i>1</i></r>") << QByteArray();
+    QTest::newRow("a text shorter than four bytes") << QByteArray("/>") << QByteArray();
+    QTest::newRow("bytes that do not decode, a read after a mismatched tag") << "<r><i>1</i><a></b>"
+            + QByteArray(300000, ' ') + "\xFF</r>" << QByteArray("{\"i\":\"1\"}\n");
 }
 
 void ConvertCommandTest::itemsRefusedAsWhole()

@@ -28,7 +28,8 @@ const char* const refusalMessage
 // name UTF-8, the same length, so that no position moves.
 void declareUtf8(QByteArray& text)
 {
-    if (!text.startsWith("<?xml"))
+    if (text.size() < 6 || !text.startsWith("<?xml")
+        || (text[5] != ' ' && text[5] != '\t' && text[5] != '\r' && text[5] != '\n'))
         return;
     const qsizetype declarationEnd = text.indexOf("?>");
     const qsizetype key = text.indexOf("encoding", 5);
