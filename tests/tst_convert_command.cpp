@@ -214,6 +214,12 @@ void ConvertCommandTest::decoding_data()
         << cafeJson << QByteArray();
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << 0 << cafeJson << QByteArray();
+    QTest::newRow("a declaration that ends past the first 1,024 bytes names no encoding")
+        << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<?xml version=\"1.0\"") + QString(600, u' ')
+                    + QStringLiteral(" encoding=\"UTF-8\"?><a/>"),
+                QStringConverter::Utf16LE)
+        << 0 << QByteArray("{\"a\":null}\n") << QByteArray();
     QTest::newRow("a character beyond Latin-1 after '<' makes no declaration")
         << QByteArray("\xFF\xFE")
             + encoded(QStringLiteral("<\u4e00xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"),

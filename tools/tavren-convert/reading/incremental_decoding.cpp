@@ -10,8 +10,6 @@ namespace {
 
 // The longest byte sequence of one character in any encoding that the decoder knows.
 constexpr qsizetype longestSequence = 16;
-// Bytes that hold any XML declaration that names an encoding, at four bytes a character.
-constexpr qsizetype declarationRoom = 1024;
 
 using Flag = QStringConverter::Flag;
 // Each piece is decoded on its own from a character boundary; a mark inside the text is text.
@@ -158,7 +156,7 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
         do {
             if (!readChunk())
                 return std::nullopt;
-        } while (!atEnd && pending.size() < declarationRoom && !pending.contains("?>")
+        } while (!atEnd && pending.size() < xmlDeclarationRoom && !pending.contains("?>")
             && mayStartDeclaration(pending));
         const XmlEncoding detected = detectXmlEncoding(pending);
         if (!detected.error.isEmpty()) {
