@@ -282,10 +282,6 @@ private slots:
             QCOMPARE(result.status, 1);
             return;
         }
-        // The streaming command takes a DOCTYPE with comments in it for something else.
-        QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 1", "streamed DOCTYPE", Abort);
-        QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 2", "streamed DOCTYPE", Abort);
-        QEXPECT_FAIL("bench-data/freedesktop.org.xml depth 3", "streamed DOCTYPE", Abort);
         QCOMPARE(result.status, 0);
         QCOMPARE(written, expected);
     }

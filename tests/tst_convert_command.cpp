@@ -16,6 +16,8 @@
 #include <csignal>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +116,12 @@ private slots:
     void resourceLimits();
     void signalWhileWriting_data();
     void signalWhileWriting();
+    void itemsRefusedAsWhole_data();
+    void itemsRefusedAsWhole();
+    void itemsOutsideItemsCostLittle_data();
+    void itemsOutsideItemsCostLittle();
+    void itemsAsTheirEndTagsArrive_data();
+    void itemsAsTheirEndTagsArrive();
 };
 
 void ConvertCommandTest::run_data()
@@ -236,6 +244,18 @@ void ConvertCommandTest::decoding_data()
         << cafeJson << QByteArray();
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << 0 << cafeJson << QByteArray();
+    QTest::newRow("a declaration that ends past the first 1,024 bytes names no encoding")
+        << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<?xml version=\"1.0\"") + QString(600, u' ')
+                    + QStringLiteral(" encoding=\"UTF-8\"?><a/>"),
+                QStringConverter::Utf16LE)
+        << 0 << QByteArray("{\"a\":null}\n") << QByteArray();
+    QTest::newRow("a character beyond Latin-1 after '<' makes no declaration")
+        << QByteArray("\xFF\xFE")
+            + encoded(QStringLiteral("<\u4e00xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"),
+                QStringConverter::Utf16LE)
+        << 1 << QByteArray()
+        << QByteArray("<stdin>:1:37: error: Expected '>' or '/', but got '?'.\n");
     QTest::newRow("UTF-8 byte order mark and a UTF-8 declaration, by either name")
         << QByteArray("\xEF\xBB\xBF<?xml version='1.0' encoding='utf8'?>") + cafe.toUtf8() << 0
         << cafeJson << QByteArray();
@@ -623,6 +643,33 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("{\"a\":\"1\"}\n")
         << QByteArray("<stdin>:1:51: error: cannot stream: an element that no start tag of the "
                       "document's own text begins\n");
+    QTest::newRow("a comment and an instruction in the DOCTYPE's internal subset")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<!DOCTYPE r [<!-- c --><?pi x?><!ENTITY e \"v\">]><r><i>&e;</i><i>2</i></r>")
+        << 0 << QByteArray("{\"i\":\"&e;\"}\n{\"i\":\"2\"}\n") << QByteArray();
+    QTest::newRow("content after the root element, read to the end")
+        << QStringList { "--item-depth", "2" }
+        << "<root><i>1</i></root>" + QByteArray(600000, ' ') + "<root><i>2</i></root>" << 1
+        << QByteArray("{\"i\":\"1\"}\n")
+        << QByteArray("<stdin>:1:600027: error: Extra content at end of document.\n");
+    // The second piece read holds no "<", and "]]>" begins at its last character.
+    const QByteArray start = "<r><i>1</i>";
+    QTest::newRow("']]>' in text across a piece boundary")
+        << QStringList { "--item-depth", "2" }
+        << start + QByteArray(2 * 256 * 1024 - 1 - start.size(), ' ') + "]]><i>2</i></r>" << 1
+        << QByteArray("{\"i\":\"1\"}\n")
+        << QByteArray("<stdin>:1:524290: error: Sequence ']]>' not allowed in content.\n");
+    const QByteArray tooDeep = QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100);
+    QTest::newRow("lone carriage returns end lines, as Qt counts them")
+        << QStringList { "--item-depth", "1" } << "<!--c-->\r\r<r>" + tooDeep + "</r>" << 1
+        << QByteArray()
+        << QByteArray("<stdin>:3:0: error: cannot convert: nested deeper than a value tree can "
+                      "hold\n");
+    QTest::newRow("a start tag across lines, after a carriage return and a line feed")
+        << QStringList { "--item-depth", "2" }
+        << "<r>\r\r\n  <i k=\"1\"\r\n  j=\"2\">" + tooDeep + "</i></r>" << 1 << QByteArray()
+        << QByteArray("<stdin>:3:2: error: cannot convert: nested deeper than a value tree can "
+                      "hold\n");
     QTest::newRow("item depth 0")
         << QStringList { "--item-depth", "0" } << document << 2 << QByteArray()
         << "tavren-convert: --item-depth needs a number from 1 to 1024, not '0'.\n" + usage;
@@ -1140,6 +1187,187 @@ void ConvertCommandTest::signalWhileWriting()
     QVERIFY(output.size() >= readBeforeSignal && output.size() < whole.output.size());
     QVERIFY(output.endsWith('\n'));
     QVERIFY(whole.output.startsWith(output));
+}
+
+// What the whole document is refused for outside the items, the stream refuses alike, after the
+// lines of the items before it. Some Qt versions' readers refuse these themselves, with messages
+// of their own, so the whole document's message is the one expected.
+void ConvertCommandTest::itemsRefusedAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("a second DOCTYPE")
+        << QByteArray("<!DOCTYPE a><!DOCTYPE a><a><b/></a>") << QByteArray();
+    QTest::newRow("a DOCTYPE inside the root")
+        << QByteArray("<a><b/><!DOCTYPE a><b/></a>") << QByteArray("{\"b\":null}\n");
+    QTest::newRow("a character reference with a 0x prefix in the root's text")
+        << QByteArray("<r><i>1</i>&#x0x41;<i>2</i></r>") << QByteArray("{\"i\":\"1\"}\n");
+    QTest::newRow("a control character in an ancestor's attribute name")
+        << QByteArray("<r a\x01=\"1\"><i>1</i></r>") << QByteArray();
+    QTest::newRow("an item that cannot convert, then content after the root") << "<r><i>1</i><i>"
+            + QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
+            + "</i></r><x/>" << QByteArray("{\"i\":\"1\"}\n");
+    QTest::newRow("an instruction whose target begins with xml, naming an encoding")
+        << QByteArray("<?xmlencoding=\"latin1\"?><r><i>1</i></r>") << QByteArray();
+    QTest::newRow("a text shorter than four bytes") << QByteArray("/>") << QByteArray();
+    QTest::newRow("bytes that do not decode, a read after a mismatched tag") << "<r><i>1</i><a></b>"
+            + QByteArray(300000, ' ') + "\xFF</r>" << QByteArray("{\"i\":\"1\"}\n");
+}
+
+void ConvertCommandTest::itemsRefusedAsWhole()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+
+    const Result whole = runCommand({}, input);
+    QCOMPARE(whole.exitCode, 1);
+    QVERIFY(!whole.errors.isEmpty());
+    for (const char* jobs : { "1", "4" }) {
+        const Result items = runCommand({ "--item-depth", "2", "-j", jobs }, input);
+        QCOMPARE(items.errors, whole.errors);
+        QCOMPARE(items.output, output);
+        QCOMPARE(items.exitCode, 1);
+    }
+}
+
+namespace {
+
+struct Measured {
+    int exitCode = -1;
+    QByteArray output;
+    qint64 peakKilobytes = -1;
+    qint64 milliseconds = -1;
+};
+
+// Runs the command on its own, its output to a file, and measures its peak memory.
+Measured runMeasured(const QStringList& arguments, const QString& outputPath)
+{
+    QList<QByteArray> strings { QByteArray(TAVREN_CONVERT) };
+    for (const QString& argument : arguments)
+        strings.append(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& string : strings)
+        argv.push_back(string.data());
+    argv.push_back(nullptr);
+    const QByteArray outputName = outputPath.toLocal8Bit();
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(outputName.constData(), "w", stdout))
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Measured measured;
+    int status = 0;
+    rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return measured;
+    measured.milliseconds = timer.elapsed();
+    measured.exitCode = WEXITSTATUS(status);
+    measured.peakKilobytes = usage.ru_maxrss;
+    QFile output(outputPath);
+    if (output.open(QIODevice::ReadOnly))
+        measured.output = output.readAll();
+    return measured;
+}
+
+} // namespace
+
+// What lies outside the items, however large, is neither held nor read again for each item:
+// time and memory stay what reading the document takes. Before, each of these took seconds to
+// tens of seconds and hundreds of megabytes.
+void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
+{
+    // The document is `before`, `fillSize` times `fill`, then `after`; made in the test, so
+    // that the rows do not hold it while the command runs.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<char>("fill");
+    QTest::addColumn<int>("fillSize");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray items = QByteArray("<i>1</i>").repeated(4000);
+    const QByteArray lines = QByteArray("{\"i\":\"1\"}\n").repeated(4000);
+    QTest::newRow("a 1 MB attribute of the root over 4,000 items")
+        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines;
+    QTest::newRow("a 40 MB comment between two items")
+        << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>1</i></r>")
+        << QByteArray("{\"i\":\"1\"}\n{\"i\":\"1\"}\n");
+    QTest::newRow("50 MB of white space before the root")
+        << QByteArray() << '\n'
+        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines;
+    QTest::newRow("a 50 MB comment before the root")
+        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines;
+}
+
+void ConvertCommandTest::itemsOutsideItemsCostLittle()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(char, fill);
+    QFETCH(int, fillSize);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, output);
+
+    // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
+    const qint64 peakLimitKilobytes = 160 * 1024;
+    const qint64 timeLimitMilliseconds = 10000;
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("document.xml"));
+    writeFile(path, before + QByteArray(fillSize, fill) + after);
+    const Measured measured = runMeasured({ QStringLiteral("--item-depth"), QStringLiteral("2"),
+                                              QStringLiteral("-j"), QStringLiteral("1"), path },
+        directory.filePath(QStringLiteral("lines")));
+    QCOMPARE(measured.exitCode, 0);
+    QVERIFY(measured.output == output);
+    QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
+        qPrintable(QStringLiteral("peak %1 kB").arg(measured.peakKilobytes)));
+    QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
+        qPrintable(QStringLiteral("%1 ms").arg(measured.milliseconds)));
+}
+
+// A producer that pauses: each line comes as soon as its item's end tag has arrived, before
+// the producer writes on.
+void ConvertCommandTest::itemsAsTheirEndTagsArrive_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("jobs");
+
+    QTest::newRow("no XML declaration, one thread") << QByteArray() << QStringLiteral("1");
+    QTest::newRow("an XML declaration, several threads")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") << QStringLiteral("4");
+}
+
+void ConvertCommandTest::itemsAsTheirEndTagsArrive()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, jobs);
+
+    const int lineWait = 5000;
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.start(QStringLiteral(TAVREN_CONVERT),
+        { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"), jobs });
+    QVERIFY(process.waitForStarted());
+    process.write(head + "<root><r>1</r>");
+    QVERIFY(process.waitForBytesWritten());
+    QByteArray lines;
+    while (!lines.contains('\n') && process.waitForReadyRead(lineWait))
+        lines += process.readAllStandardOutput();
+    QCOMPARE(lines, QByteArray("{\"r\":\"1\"}\n"));
+    process.write("<r>2</r>");
+    QVERIFY(process.waitForBytesWritten());
+    while (lines.count('\n') < 2 && process.waitForReadyRead(lineWait))
+        lines += process.readAllStandardOutput();
+    QCOMPARE(lines, QByteArray("{\"r\":\"1\"}\n{\"r\":\"2\"}\n"));
+    process.write("</root>");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(lines + process.readAllStandardOutput(), QByteArray("{\"r\":\"1\"}\n{\"r\":\"2\"}\n"));
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

@@ -6,6 +6,7 @@
 #include "conversion/item_conversion.h"
 #include "conversion/standard_output.h"
 #include "items/item_selection.h"
+#include "reading/incremental_decoding.h"
 
 #include <functional>
 
@@ -21,8 +22,11 @@ struct StreamOutcome {
 // `output` in document order. At the first
 // failure the lines before it are in `output`; a write error stops the run with CannotRun and no
 // line of its own. Lines done are written before the input is waited for. `progress` gets the
-// bytes read and the input's size (-1 when unknown) after each chunk.
+// bytes read and the input's size (-1 when unknown) after each chunk of `chunkSize` bytes.
+// What the whole document would be refused for is what a run fails with, so a run that meets
+// an item it cannot convert reads on to the end without converting more.
 StreamOutcome streamItems(const QString& path, const ItemSelection& selection, int threads,
-    LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress);
+    LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
+    qint64 chunkSize = IncrementalDecoder::defaultChunkSize);
 
 #endif // TAVREN_CONVERT_STREAM_ITEMS_H

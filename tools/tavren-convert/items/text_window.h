@@ -34,6 +34,9 @@ public:
     qint64 lastIndexOf(QChar c, qint64 from, qint64 to) const;
     // Drops the pieces that end at or before `from`.
     void dropBefore(qint64 from);
+    // Where the line that holds `at` begins, after the last line break before it in the text
+    // kept or dropped; `known` is a line start not after `at` that is known otherwise.
+    qint64 lineStartBefore(qint64 at, qint64 known) const;
 
 private:
     struct Piece {
@@ -46,6 +49,7 @@ private:
 
     std::deque<Piece> pieces;
     qint64 windowEnd = 0;
+    qint64 droppedLineStart = 0; // after the last line break in the dropped text
 };
 
 #endif // TAVREN_CONVERT_TEXT_WINDOW_H

@@ -8,12 +8,8 @@
 
 namespace {
 
-// Large enough that reading and decoding cost little per call, small beside the items.
-constexpr qint64 chunkSize = 256 * 1024;
 // The longest byte sequence of one character in any encoding that the decoder knows.
 constexpr qsizetype longestSequence = 16;
-// Bytes that hold any XML declaration that names an encoding, at four bytes a character.
-constexpr qsizetype declarationRoom = 1024;
 
 using Flag = QStringConverter::Flag;
 // UTF-8, UTF-16 and UTF-32 pieces are decoded each on its own from a character boundary; a
@@ -21,6 +17,28 @@ using Flag = QStringConverter::Flag;
 constexpr QStringConverter::Flags pieceFlags = Flag::Stateless | Flag::ConvertInitialBom;
 // Other encodings are decoded by one decoder that keeps its state from piece to piece.
 constexpr QStringConverter::Flags streamFlags = Flag::ConvertInitialBom;
+
+// Whether the bytes read so far may be the start of an XML declaration, which decides the
+// encoding: a producer that pauses before 1,024 bytes need not be waited for when they cannot.
+bool mayStartDeclaration(QByteArrayView bytes)
+{
+    QByteArray ascii;
+    for (const char c : bytes) {
+        if (c != '\0')
+            ascii += c;
+    }
+    for (const QByteArrayView mark : { QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFE\xFF"),
+             QByteArrayView("\xFF\xFE") }) {
+        if (ascii.size() < mark.size() && mark.startsWith(ascii))
+            return true;
+        if (ascii.startsWith(mark)) {
+            ascii.remove(0, mark.size());
+            break;
+        }
+    }
+    const QByteArrayView opening("<?xml");
+    return ascii.size() < opening.size() ? opening.startsWith(ascii) : ascii.startsWith(opening);
+}
 
 bool isUtf16(const QByteArray& encoding) { return encoding.startsWith("UTF-16"); }
 bool isUtf32(const QByteArray& encoding) { return encoding.startsWith("UTF-32"); }
@@ -216,7 +234,8 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
         do {
             if (!readChunk())
                 return std::nullopt;
-        } while (!atEnd && pending.size() < declarationRoom && !pending.contains("?>"));
+        } while (!atEnd && pending.size() < xmlDeclarationRoom && !pending.contains("?>")
+            && mayStartDeclaration(pending));
         const XmlEncoding detected = detectXmlEncoding(pending);
         if (!detected.error.isEmpty()) {
             fail(NotConverted, QStringLiteral("%1: error: %2").arg(source, detected.error));

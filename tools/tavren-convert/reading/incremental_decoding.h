@@ -22,6 +22,15 @@ struct DecodedPiece {
 // rules as decodeXml, so that no more than a chunk of its bytes is held at once.
 class IncrementalDecoder {
 public:
+    // Large enough that reading and decoding cost little per call, small beside the items.
+    static constexpr qint64 defaultChunkSize = 256 * 1024;
+
+    // Reads `chunkSize` bytes at a time.
+    explicit IncrementalDecoder(qint64 chunkSize = defaultChunkSize)
+        : chunkSize(chunkSize)
+    {
+    }
+
     // Opens `path` ("-" is standard input); false, with failure() set, when it cannot.
     bool open(const QString& path);
 
@@ -47,6 +56,7 @@ private:
     DecodedPiece take(QString text, qsizetype end);
     void failBadBytes(qint64 at);
 
+    const qint64 chunkSize;
     QFile input;
     QString source;
     QByteArray encoding;

@@ -100,6 +100,11 @@ QByteArray declarationAfterMark(QByteArrayView markEncoding, QByteArrayView afte
         if (!mayBeDeclaration || text.contains(QLatin1String("?>")))
             break;
     }
+    // A character beyond Latin-1 would become "?", which could make "<?xml" of no declaration.
+    for (QChar& c : text) {
+        if (c.unicode() > 0xFF)
+            c = QChar(0);
+    }
     return text.toLatin1();
 }
 
@@ -171,8 +176,9 @@ QString invalidBytes(const QString& encoding, qsizetype offset)
     return QStringLiteral("not valid %1 at byte offset %2").arg(encoding).arg(offset);
 }
 
-XmlEncoding detectXmlEncoding(QByteArrayView head)
+XmlEncoding detectXmlEncoding(QByteArrayView bytes)
 {
+    const QByteArrayView head = bytes.first(qMin(bytes.size(), xmlDeclarationRoom));
     const std::string_view all(head.data(), std::size_t(head.size()));
     XmlEncoding found { "UTF-8", 0, QString() };
     bool fromSignature = false;

@@ -21,6 +21,10 @@ struct XmlEncoding {
     QString error; // empty unless the declaration names no usable encoding or contradicts the mark
 };
 
+// Bytes that hold any XML declaration that names an encoding, at four bytes a character; a
+// declaration is looked for in these alone, so that a stream need not wait for more.
+constexpr qsizetype xmlDeclarationRoom = 1024;
+
 // Decides a document's encoding from its first bytes (its mark and XML declaration), as
 // decodeXml does; the one place for that choice, for whole and streamed documents alike.
 XmlEncoding detectXmlEncoding(QByteArrayView head);

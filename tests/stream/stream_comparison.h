@@ -1,0 +1,30 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_STREAM_COMPARISON_H
+#define TAVREN_STREAM_COMPARISON_H
+
+#include "conversion/convert_file.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+// How streaming a document's items ended, and the lines it wrote.
+struct StreamRun {
+    ExitStatus status = Converted;
+    QByteArray lines;
+    QString error;
+};
+
+// The lines that streaming `bytes` at `depth` must give: the whole tree's elements at that
+// depth, in the order of their start tags, one compact {"NAME":VALUE} line each. `tree` is
+// parse's tree of the decoded text.
+QByteArray expectedItemLines(const QString& text, const QVariant& tree, int depth);
+
+// Empty when the stream agrees with the whole document: it converts exactly when `whole` does,
+// then with the expected lines; else with the same exit status and a message that names the
+// same fault, at the same position where the whole document's message gives one. Otherwise
+// what differs.
+QString streamDisagreement(
+    const QByteArray& bytes, const Conversion& whole, int depth, const StreamRun& streamed);
+
+#endif // TAVREN_STREAM_COMPARISON_H

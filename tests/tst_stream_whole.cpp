@@ -1,0 +1,96 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+// Every document the project has, streamed item by item at depths 1 to 3, against the whole
+// document's conversion.
+#include "conversion/convert_file.h"
+#include "items/stream_items.h"
+#include "stream_comparison.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtTest/QtTest>
+
+#include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Items convert on several threads, as by default.
+constexpr int streamThreads = 3;
+
+// Runs streamItems with standard output, where it writes its lines, in a file in memory.
+StreamRun streamWithLines(const QString& path, int depth)
+{
+    std::fflush(stdout);
+    const int lines = memfd_create("stream-lines", 0);
+    const int savedOutput = dup(STDOUT_FILENO);
+    if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
+        qFatal("cannot redirect standard output");
+    LineOutput output;
+    const StreamOutcome outcome = streamItems(
+        path, ItemSelection::atDepth(depth), streamThreads, output, [](qint64, qint64) {});
+    output.flush();
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
+    QFile written;
+    if (!written.open(lines, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !written.seek(0))
+        qFatal("cannot read the lines back");
+    return { outcome.status, written.readAll(), outcome.error };
+}
+
+void addDocuments(const QString& directory, const QString& label)
+{
+    const QStringList names = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files);
+    for (const QString& name : names) {
+        for (int depth = 1; depth <= 3; ++depth)
+            QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
+                << QDir(directory).filePath(name) << depth;
+    }
+}
+
+} // namespace
+
+class StreamWholeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void streamMatchesWhole_data();
+    void streamMatchesWhole();
+};
+
+void StreamWholeTest::streamMatchesWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("depth");
+
+    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
+    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
+    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
+    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"));
+    const QString benchData = source + QStringLiteral("/../shared/bench-data");
+    if (QDir(benchData).exists())
+        addDocuments(benchData, QStringLiteral("bench-data"));
+    else
+        QTest::newRow("bench-data") << QString() << 1;
+}
+
+void StreamWholeTest::streamMatchesWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(int, depth);
+    if (path.isEmpty())
+        QSKIP("../shared/bench-data is absent");
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const Conversion whole = convertFile(path, QJsonDocument::Compact);
+    const StreamRun streamed = streamWithLines(path, depth);
+    const QString disagreement = streamDisagreement(bytes, whole, depth, streamed);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
+}
+
+QTEST_GUILESS_MAIN(StreamWholeTest)
+#include "tst_stream_whole.moc"
