@@ -1311,8 +1311,6 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, output);
 
-    // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
-    const qint64 peakLimitKilobytes = 160 * 1024;
     const qint64 timeLimitMilliseconds = 10000;
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
@@ -1323,8 +1321,13 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
         directory.filePath(QStringLiteral("lines")));
     QCOMPARE(measured.exitCode, 0);
     QVERIFY(measured.output == output);
+#ifndef TAVREN_SANITIZED
+    // AddressSanitizer's shadow memory and quarantine say nothing of what the command holds.
+    // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
+    const qint64 peakLimitKilobytes = 160 * 1024;
     QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
         qPrintable(QStringLiteral("peak %1 kB").arg(measured.peakKilobytes)));
+#endif
     QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
         qPrintable(QStringLiteral("%1 ms").arg(measured.milliseconds)));
 }
