@@ -14,9 +14,13 @@ namespace {
 constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
 // What an item holds besides its text.
 constexpr qsizetype bytesPerItem = 512;
-// Items are handed over a few at a time, which spares the threads most of their waking.
-constexpr qsizetype batchItems = 16;
+// Items are handed over many at a time, which spares the threads most of their waking: with
+// tiny items, waking a thread costs more than converting one.
+constexpr qsizetype batchItems = 256;
 constexpr qsizetype batchBytesLimit = 256 * 1024;
+// A thread takes its share of what waits, but at least this much of it, so that tiny items go
+// by the hundred and a wake-up is paid for by milliseconds of work.
+constexpr qsizetype takeBytesAtLeast = 64 * 1024;
 
 // Converting an item this large takes tens of megabytes, and leaves them free in the thread's
 // own heap. So few convert at once, and the peak does not depend on how they happen to meet.
@@ -74,16 +78,17 @@ void ItemPipeline::convert()
             return;
         // A share of what waits, so that the threads take turns at the lock seldom.
         const qsizetype waiting = qsizetype(inFlight.size()) - nextToTake;
-        const qsizetype taken
-            = qBound<qsizetype>(1, waiting / qsizetype(workers.size()), batchItems);
-        const qsizetype first = nextToTake;
-        nextToTake += taken;
-        if (taken < waiting)
-            jobReady.notify_one();
+        const qsizetype share = waiting / qsizetype(workers.size());
         // A deque's elements stay in place while others are added or removed at its ends.
         std::vector<Slot*> mine;
-        for (qsizetype i = first; i < first + taken; ++i)
-            mine.push_back(&inFlight[std::size_t(i)]);
+        qsizetype bytesTaken = 0;
+        while (nextToTake < qsizetype(inFlight.size()) && qsizetype(mine.size()) < batchItems
+            && (mine.empty() || qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)) {
+            mine.push_back(&inFlight[std::size_t(nextToTake++)]);
+            bytesTaken += mine.back()->bytes;
+        }
+        if (nextToTake < qsizetype(inFlight.size()))
+            jobReady.notify_one();
         lock.unlock();
         std::vector<ItemResult> results;
         for (Slot* slot : mine) {
@@ -187,10 +192,9 @@ bool ItemPipeline::flush()
         inFlight.push_back(std::move(slot));
     bytesInFlight += batchBytes;
     lock.unlock();
-    if (batch.size() == 1)
-        jobReady.notify_one();
-    else
-        jobReady.notify_all();
+    // One thread wakes; it wakes the next if it leaves items behind, and busy threads come back
+    // for more without waking.
+    jobReady.notify_one();
     batch.clear();
     batchBytes = 0;
     return true;
