@@ -591,6 +591,11 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("{\"a\":\"1\"}\n")
         << QByteArray("<stdin>:1:51: error: cannot stream: an element that no start tag of the "
                       "document's own text begins\n");
+    QTest::newRow("a comment inside the document type declaration")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- before -->\n<!DOCTYPE r [\n<!ELEMENT r (a)*>\n"
+                      "<!-- inside --><!ELEMENT a (#PCDATA)>\n<?pi inside?>\n]>\n<r><a>1</a></r>\n")
+        << 0 << QByteArray("{\"a\":\"1\"}\n") << QByteArray();
     QTest::newRow("item depth 0")
         << QStringList { "--item-depth", "0" } << document << 2 << QByteArray()
         << "tavren-convert: --item-depth needs a number from 1 to 1024, not '0'.\n" + usage;

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "items/stream_items.h"
 
-#include "reading/incremental_decoding.h"
 #include "conversion/item_pipeline.h"
 #include "items/text_window.h"
+#include "reading/incremental_decoding.h"
 
 #include <QtCore/QXmlStreamReader>
 
@@ -200,8 +200,12 @@ StreamOutcome ItemReader::run()
                     return failAt(reader.lineNumber(), reader.columnNumber(),
                         QStringLiteral(
                             "not well-formed: a document type declaration out of place"));
-                const QString text = window.copy(qMax<qint64>(0, lastEnd - 1), end);
-                doctype = text.mid(qMax<qsizetype>(0, text.indexOf(QLatin1String("<!"))));
+                // The reader reports a comment or processing instruction of the internal
+                // subset before the declaration itself, so the declaration's own text is taken,
+                // not what follows the token before.
+                const QStringView text = reader.text();
+                doctype
+                    = text.mid(qMax<qsizetype>(0, text.indexOf(QLatin1String("<!")))).toString();
                 break;
             }
             case QXmlStreamReader::StartElement:
