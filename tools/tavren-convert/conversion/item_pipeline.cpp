@@ -47,10 +47,11 @@ ItemPipeline::ItemPipeline(
     int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle)
     : deliver(std::move(deliver))
     , idle(std::move(idle))
+    , maxWorkers(threads)
 {
+    // Threads start as the work outgrows them, up to `threads` (see flush()).
     if (threads > 1) {
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back([this] { convert(); });
+        workers.emplace_back([this] { convert(); });
         writer = std::thread([this] { write(); });
     }
 }
@@ -188,6 +189,13 @@ bool ItemPipeline::flush()
     submitterWaiting = false;
     if (!delivering)
         return false;
+    // Another thread starts only while the threads fall behind: when a batch still waits for
+    // each of them as the next comes. Where the reading is the slower part, as with tiny items,
+    // more threads would only contend with it for the heap, the lock and the cores.
+    const qsizetype waiting = qsizetype(inFlight.size()) - nextToTake;
+    if (waiting >= qsizetype(batch.size() * workers.size())
+        && qsizetype(workers.size()) < maxWorkers)
+        workers.emplace_back([this] { convert(); });
     for (Slot& slot : batch)
         inFlight.push_back(std::move(slot));
     bytesInFlight += batchBytes;
