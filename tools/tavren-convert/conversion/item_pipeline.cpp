@@ -21,6 +21,9 @@ constexpr qsizetype batchBytesLimit = 256 * 1024;
 // A thread takes its share of what waits, but at least this much of it, so that tiny items go
 // by the hundred and a wake-up is paid for by milliseconds of work.
 constexpr qsizetype takeBytesAtLeast = 64 * 1024;
+// Items waiting for a thread, in bytes, past which the threads are falling behind: a few reads'
+// worth, more than one read's items ever make at once.
+constexpr qsizetype backlogForAnotherThread = 4 * 1024 * 1024;
 
 // Converting an item this large takes tens of megabytes, and leaves them free in the thread's
 // own heap. So few convert at once, and the peak does not depend on how they happen to meet.
@@ -88,6 +91,7 @@ void ItemPipeline::convert()
             mine.push_back(&inFlight[std::size_t(nextToTake++)]);
             bytesTaken += mine.back()->bytes;
         }
+        bytesWaiting -= bytesTaken;
         if (nextToTake < qsizetype(inFlight.size()))
             jobReady.notify_one();
         lock.unlock();
@@ -189,13 +193,16 @@ bool ItemPipeline::flush()
     submitterWaiting = false;
     if (!delivering)
         return false;
-    // Another thread starts only while the threads fall behind: when a batch still waits for
-    // each of them as the next comes. Where the reading is the slower part, as with tiny items,
-    // more threads would only contend with it for the heap, the lock and the cores.
-    const qsizetype waiting = qsizetype(inFlight.size()) - nextToTake;
-    if (waiting >= qsizetype(batch.size() * workers.size())
-        && qsizetype(workers.size()) < maxWorkers)
+    // Another thread starts only while the threads fall behind: when what waits for them is
+    // over a limit and has grown since a thread last started. Where the reading is the slower
+    // part, as with tiny items, more threads would only contend with it for the heap, the lock
+    // and the cores.
+    if (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
+        && qsizetype(workers.size()) < maxWorkers) {
         workers.emplace_back([this] { convert(); });
+        bytesWaitingAtLastStart = bytesWaiting;
+    }
+    bytesWaiting += batchBytes;
     for (Slot& slot : batch)
         inFlight.push_back(std::move(slot));
     bytesInFlight += batchBytes;

@@ -64,6 +64,8 @@ private:
     qsizetype batchBytes = 0;
     const int maxWorkers;
     std::vector<std::thread> workers; // grown by the submitting thread, under the lock
+    qsizetype bytesWaiting = 0; // handed over and not taken by a thread yet
+    qsizetype bytesWaitingAtLastStart = 0;
     std::thread writer;
 };
 
