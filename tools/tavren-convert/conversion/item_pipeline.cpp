@@ -194,9 +194,11 @@ bool ItemPipeline::flush()
     if (!delivering)
         return false;
     // Another thread starts only while the threads fall behind: when what waits for them is
-    // over a limit and has grown since a thread last started. Where the reading is the slower
-    // part, as with tiny items, more threads would only contend with it for the heap, the lock
-    // and the cores.
+    // over a limit and has grown since a thread last started, or since it was last under the
+    // limit. Where the reading is the slower part, as with tiny items, more threads would only
+    // contend with it for the heap, the lock and the cores.
+    if (bytesWaiting < backlogForAnotherThread)
+        bytesWaitingAtLastStart = 0;
     if (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
         && qsizetype(workers.size()) < maxWorkers) {
         workers.emplace_back([this] { convert(); });
