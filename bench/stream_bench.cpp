@@ -5,6 +5,11 @@
 //   stream_bench generate BYTES   writes a document of about BYTES bytes to standard output:
 //                                 one root holding records of about 500 bytes, and every
 //                                 2,000th record one of about 0.9 MB
+//   stream_bench map BYTES        writes a map dump of about BYTES bytes to standard output,
+//                                 shaped like OpenStreetMap's: many tiny items, nodes with
+//                                 coordinates (every 50th with tags) and after each nine a
+//                                 way of node references and tags; the same bytes for the
+//                                 same BYTES
 //   stream_bench read FILE        Qt's reader alone over FILE: a QXmlStreamReader on a QFile
 //                                 reading every token and nothing else; prints the tokens
 #include <QtCore/QByteArray>
@@ -57,6 +62,91 @@ int generate(long long bytes)
         : 1;
 }
 
+// A linear congruential generator, so that a map is the same on every run and machine.
+class Numbers {
+public:
+    unsigned next(unsigned below)
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return unsigned((state >> 33) % below);
+    }
+
+private:
+    unsigned long long state = 20260101;
+};
+
+constexpr int mapNodesPerWay = 9;
+constexpr int mapTaggedNodeEvery = 50;
+const char* const mapTags[][2] = { { "highway", "residential" },
+    { "name",
+        "Rue de l&apos;\xC3\x89"
+        "glise" },
+    { "building", "yes" }, { "surface", "asphalt" }, { "oneway", "yes" }, { "maxspeed", "30" },
+    { "amenity", "bench" }, { "source", "survey" } };
+constexpr unsigned mapTagCount = sizeof mapTags / sizeof mapTags[0];
+
+QByteArray coordinate(Numbers& numbers, unsigned degrees)
+{
+    const unsigned fraction = numbers.next(10000000);
+    QByteArray text = QByteArray::number(numbers.next(degrees)) + '.';
+    text += QByteArray::number(fraction).rightJustified(7, '0');
+    return numbers.next(2) ? text : '-' + text;
+}
+
+void appendTags(QByteArray& out, Numbers& numbers, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        const auto& tag = mapTags[numbers.next(mapTagCount)];
+        out += QByteArray("    <tag k=\"") + tag[0] + "\" v=\"" + tag[1] + "\"/>\n";
+    }
+}
+
+// Nodes and ways interleave a way after each few nodes, so that any prefix of the dump, cut
+// by size, has both.
+int generateMap(long long bytes)
+{
+    Numbers numbers;
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<osm version=\"0.6\" generator=\"stream_bench\">\n"
+                     "  <bounds minlat=\"-90\" minlon=\"-180\" maxlat=\"90\" maxlon=\"180\"/>\n";
+    long long written = 0;
+    long long nodes = 0;
+    long long ways = 0;
+    while (written + out.size() < bytes) {
+        for (int i = 0; i < mapNodesPerWay; ++i) {
+            const QByteArray id = QByteArray::number(++nodes);
+            out += "  <node id=\"" + id + "\" lat=\"" + coordinate(numbers, 90) + "\" lon=\""
+                + coordinate(numbers, 180) + '"';
+            if (nodes % mapTaggedNodeEvery == 0) {
+                out += ">\n";
+                appendTags(out, numbers, 1 + numbers.next(3));
+                out += "  </node>\n";
+            } else {
+                out += "/>\n";
+            }
+        }
+        out += "  <way id=\"" + QByteArray::number(++ways) + "\">\n";
+        const unsigned refs = 2 + numbers.next(8);
+        for (unsigned i = 0; i < refs; ++i)
+            out += "    <nd ref=\"" + QByteArray::number(1 + numbers.next(unsigned(nodes)))
+                + "\"/>\n";
+        appendTags(out, numbers, 1 + numbers.next(3));
+        out += "  </way>\n";
+        if (out.size() >= 1 << 20) {
+            if (std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout)
+                != std::size_t(out.size()))
+                return 1;
+            written += out.size();
+            out.clear();
+        }
+    }
+    out += "</osm>\n";
+    return std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout)
+            == std::size_t(out.size())
+        ? 0
+        : 1;
+}
+
 int read(const char* path)
 {
     QFile file(QString::fromLocal8Bit(path));
@@ -78,8 +168,11 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "generate") == 0)
         return generate(std::atoll(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "map") == 0)
+        return generateMap(std::atoll(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "read") == 0)
         return read(argv[2]);
-    std::fprintf(stderr, "usage: stream_bench generate BYTES | stream_bench read FILE\n");
+    std::fprintf(stderr,
+        "usage: stream_bench generate BYTES | stream_bench map BYTES | stream_bench read FILE\n");
     return 2;
 }

@@ -670,6 +670,11 @@ void ConvertCommandTest::itemDepthRuns_data()
         << "<r>\r\r\n  <i k=\"1\"\r\n  j=\"2\">" + tooDeep + "</i></r>" << 1 << QByteArray()
         << QByteArray("<stdin>:3:2: error: cannot convert: nested deeper than a value tree can "
                       "hold\n");
+    QTest::newRow("a comment inside the document type declaration")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- before -->\n<!DOCTYPE r [\n<!ELEMENT r (a)*>\n"
+                      "<!-- inside --><!ELEMENT a (#PCDATA)>\n<?pi inside?>\n]>\n<r><a>1</a></r>\n")
+        << 0 << QByteArray("{\"a\":\"1\"}\n") << QByteArray();
     QTest::newRow("item depth 0")
         << QStringList { "--item-depth", "0" } << document << 2 << QByteArray()
         << "tavren-convert: --item-depth needs a number from 1 to 1024, not '0'.\n" + usage;
@@ -1075,7 +1080,7 @@ void ConvertCommandTest::closedStreams_data()
 void ConvertCommandTest::closedStreams() { writeErrors(); }
 
 // Limits of the machine, not faults of the document: a message, exit 2, and the lines before it
-// whole. The limits are set in the shell that starts the command.
+// whole; or, where the command can do without what it could not get, the whole output. The limits are set in the shell that starts the command.
 void ConvertCommandTest::resourceLimits_data()
 {
     QTest::addColumn<QString>("limits");
@@ -1092,9 +1097,13 @@ void ConvertCommandTest::resourceLimits_data()
     for (int i = 0; i < 600; ++i)
         manyFiles << QStringLiteral("shelf.xml");
 
-    QTest::newRow("threads that cannot be made, items")
+    // Items start threads only as they pile up, so the few that can start convert them all.
+    QTest::newRow("threads that cannot be made, items: the threads that start convert all")
         << fewThreads << QStringList { "--item-depth", "2", "-j", "600", "shelf.xml" }
-        << QByteArray() << noThreads;
+        << QByteArray("{\"book\":{\"#text\":\"Dune\",\"@id\":\"1\"}}\n"
+                      "{\"book\":{\"@id\":\"2\",\"note\":{\"#text\":\"<first> edition\"},"
+                      "\"title\":\"Emma\"}}\n{\"empty\":null}\n")
+        << QByteArray("exit 0\n");
     QTest::newRow("threads that cannot be made, whole files")
         << fewThreads << manyFiles << QByteArray() << noThreads;
     QTest::newRow("an item larger than memory")

@@ -16,9 +16,16 @@ namespace {
 constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
 // What an item holds besides its text.
 constexpr qsizetype bytesPerItem = 512;
-// Items are handed over a few at a time, which spares the threads most of their waking.
-constexpr qsizetype batchItems = 16;
+// Items are handed over many at a time, which spares the threads most of their waking: with
+// tiny items, waking a thread costs more than converting one.
+constexpr qsizetype batchItems = 256;
 constexpr qsizetype batchBytesLimit = 256 * 1024;
+// A thread takes its share of what waits, but at least this much of it, so that tiny items go
+// by the hundred and a wake-up is paid for by milliseconds of work.
+constexpr qsizetype takeBytesAtLeast = 64 * 1024;
+// Items waiting for a thread, in bytes, past which the threads are falling behind: a few reads'
+// worth, more than one read's items ever make at once.
+constexpr qsizetype backlogForAnotherThread = 4 * 1024 * 1024;
 
 // Converting an item this large takes tens of megabytes, and leaves them free in the thread's
 // own heap. So few convert at once, and the peak does not depend on how they happen to meet.
@@ -45,12 +52,13 @@ ItemPipeline::ItemPipeline(
     int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle)
     : deliver(std::move(deliver))
     , idle(std::move(idle))
+    , maxWorkers(threads)
 {
     if (threads <= 1)
         return;
+    // Threads start as the work outgrows them, up to `threads` (see flush()).
     try {
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back([this] { convert(); });
+        workers.emplace_back([this] { convert(); });
         writer = std::thread([this] { write(); });
     } catch (const std::system_error& error) {
         threadFailure = threadsNotMade(threads, error);
@@ -87,16 +95,18 @@ void ItemPipeline::convert()
             return;
         // A share of what waits, so that the threads take turns at the lock seldom.
         const qsizetype waiting = qsizetype(inFlight.size()) - nextToTake;
-        const qsizetype taken
-            = qBound<qsizetype>(1, waiting / qsizetype(workers.size()), batchItems);
-        const qsizetype first = nextToTake;
-        nextToTake += taken;
-        if (taken < waiting)
-            jobReady.notify_one();
+        const qsizetype share = waiting / qsizetype(workers.size());
         // A deque's elements stay in place while others are added or removed at its ends.
         std::vector<Slot*> mine;
-        for (qsizetype i = first; i < first + taken; ++i)
-            mine.push_back(&inFlight[std::size_t(i)]);
+        qsizetype bytesTaken = 0;
+        while (nextToTake < qsizetype(inFlight.size()) && qsizetype(mine.size()) < batchItems
+            && (mine.empty() || qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)) {
+            mine.push_back(&inFlight[std::size_t(nextToTake++)]);
+            bytesTaken += mine.back()->bytes;
+        }
+        bytesWaiting -= bytesTaken;
+        if (nextToTake < qsizetype(inFlight.size()))
+            jobReady.notify_one();
         lock.unlock();
         std::vector<ItemResult> results;
         for (Slot* slot : mine) {
@@ -200,14 +210,30 @@ bool ItemPipeline::flush()
     submitterWaiting = false;
     if (!delivering)
         return false;
+    // Another thread starts only while the threads fall behind: when what waits for them is
+    // over a limit and has grown since a thread last started, or since it was last under the
+    // limit. Where the reading is the slower part, as with tiny items, more threads would only
+    // contend with it for the heap, the lock and the cores.
+    if (bytesWaiting < backlogForAnotherThread)
+        bytesWaitingAtLastStart = 0;
+    if (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
+        && qsizetype(workers.size()) < maxWorkers) {
+        try {
+            workers.emplace_back([this] { convert(); });
+            bytesWaitingAtLastStart = bytesWaiting;
+        } catch (const std::system_error&) {
+            // The threads already running convert all; only more of them could not start.
+            maxWorkers = int(workers.size());
+        }
+    }
+    bytesWaiting += batchBytes;
     for (Slot& slot : batch)
         inFlight.push_back(std::move(slot));
     bytesInFlight += batchBytes;
     lock.unlock();
-    if (batch.size() == 1)
-        jobReady.notify_one();
-    else
-        jobReady.notify_all();
+    // One thread wakes; it wakes the next if it leaves items behind, and busy threads come back
+    // for more without waking.
+    jobReady.notify_one();
     batch.clear();
     batchBytes = 0;
     return true;

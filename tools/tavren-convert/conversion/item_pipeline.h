@@ -18,7 +18,7 @@
 // bounded: submit() waits while too many items, or too many bytes of their text and lines, are
 // in flight, so that a slow reader of the output holds back the reading of the input rather
 // than letting results pile up. With one thread, items are converted and delivered on the
-// submitting thread.
+// submitting thread; with several, threads are added up to that number as the work needs them.
 class ItemPipeline {
 public:
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
@@ -67,7 +67,10 @@ private:
     int largeConverting = 0;
     std::vector<Slot> batch; // submitted, not handed over yet
     qsizetype batchBytes = 0;
-    std::vector<std::thread> workers;
+    int maxWorkers; // lowered where the system cannot start more threads
+    std::vector<std::thread> workers; // grown by the submitting thread, under the lock
+    qsizetype bytesWaiting = 0; // handed over and not taken by a thread yet
+    qsizetype bytesWaitingAtLastStart = 0;
     std::thread writer;
     QString threadFailure;
 };
