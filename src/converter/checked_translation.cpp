@@ -10,21 +10,16 @@
 #include <cstring>
 
 namespace tavren {
-namespace {
 
-    // The number of bytes that the UTF-8 form of `text` takes. The check let no lone surrogate
-    // through, so each surrogate is half of a four-byte sequence.
-    qsizetype utf8Size(QStringView text)
-    {
-        qsizetype size = 0;
-        for (const QChar c : text) {
-            const char16_t unit = c.unicode();
-            size += unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
-        }
-        return size;
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        size += unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
     }
-
-} // namespace
+    return size;
+}
 
 std::string translateCheckedXml(QString text, const XmlCheck& check)
 {

@@ -10,6 +10,10 @@
 
 namespace tavren {
 
+// The number of bytes that the UTF-8 form of `text` takes, for a text that checkXml let through:
+// it holds no lone surrogate, so each surrogate is half of a four-byte sequence.
+qsizetype utf8Size(QStringView text);
+
 // The translation's compact JSON text of a text that checkXml found well-formed, `check` being
 // what it found. Raises what translateDocument raises. The text goes once its UTF-8 form is
 // made, if the caller gives up its own copy, which lowers the peak.

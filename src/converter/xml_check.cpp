@@ -8,41 +8,6 @@
 namespace tavren {
 namespace {
 
-    // XML allows tab, line feed, carriage return, U+0020 to U+FFFD but the surrogates, and
-    // U+10000 up. Qt's reader refuses the others except in attribute names, whose characters
-    // it does not check (a NUL there would end the converting parser's text), and lets a lone
-    // surrogate pass on some versions, which QString::toUtf8() would turn into '?'.
-    bool hasNonXmlCharacter(QStringView text)
-    {
-        const char16_t* units = text.utf16();
-        const qsizetype size = text.size();
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t unit = units[i];
-            if (unit >= 0x20 && unit < 0xD800)
-                continue;
-            if (unit < 0x20) {
-                if (unit != '\t' && unit != '\n' && unit != '\r')
-                    return true;
-            } else if (unit < 0xE000) {
-                if (unit >= 0xDC00 || i + 1 == size || (units[i + 1] & 0xFC00) != 0xDC00)
-                    return true;
-                ++i;
-            } else if (unit >= 0xFFFE) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Qt reads the digits of a hexadecimal character reference as a number that may begin with
-    // "0x", so it takes "&#x0x41;" for "A". XML does not allow that, and the converting parser
-    // stops at the "x". `text` begins with the '&' of a possible reference.
-    bool startsWithPrefixedHexReference(QStringView text)
-    {
-        return text.size() >= 5 && text[1] == u'#' && text[2] == u'x' && text[3] == u'0'
-            && (text[4] == u'x' || text[4] == u'X');
-    }
-
     bool holdsPrefixedHexReference(QStringView text)
     {
         for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at + 1)) {
@@ -54,9 +19,37 @@ namespace {
 
 } // namespace
 
+qsizetype firstNonXmlCharacter(QStringView text)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0x20 && unit < 0xD800)
+            continue;
+        if (unit < 0x20) {
+            if (unit != '\t' && unit != '\n' && unit != '\r')
+                return i;
+        } else if (unit < 0xE000) {
+            if (unit >= 0xDC00 || i + 1 == size || (units[i + 1] & 0xFC00) != 0xDC00)
+                return i;
+            ++i;
+        } else if (unit >= 0xFFFE) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool startsWithPrefixedHexReference(QStringView text)
+{
+    return text.size() >= prefixedHexReferenceLength && text[0] == u'&' && text[1] == u'#'
+        && text[2] == u'x' && text[3] == u'0' && (text[4] == u'x' || text[4] == u'X');
+}
+
 XmlCheck checkXml(const QString& text, int depthLimit)
 {
-    if (hasNonXmlCharacter(text))
+    if (firstNonXmlCharacter(text) >= 0)
         return { XmlCheck::NotWellFormed, 0 };
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)

@@ -4,6 +4,7 @@
 
 #include <tavren.h>
 
+#include "../../../src/converter/checked_translation.h"
 #include "../../../src/converter/xml_check.h"
 #include "../../../src/translation/translation.h"
 
@@ -24,18 +25,6 @@ constexpr qint64 jsonBytesBeyond = 64;
 // tree's levels unless elements nest deeper than this.
 constexpr int shallowestTooDeep = (tavren::maxConvertibleDepth + 1) / 2;
 
-qint64 utf8Size(QStringView text)
-{
-    qint64 size = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        size += unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
-    }
-    return size;
-}
-
-// parse refuses a well-formed document for one of two limits; the text tells which where only
-// one of them can be passed.
 QString tooDeepMessage() { return QStringLiteral("nested deeper than a value tree can hold"); }
 
 QString tooLongMessage()
@@ -45,12 +34,14 @@ QString tooLongMessage()
         .arg(tavren::maxJsonTextSize);
 }
 
+// parse refuses a well-formed document for one of two limits; the text tells which where only
+// one of them can be passed.
 QString limitPassed(const QString& text, int deepest)
 {
     const QString tooDeep = tooDeepMessage();
     const QString tooLong = tooLongMessage();
     if (deepest > tavren::maxConvertibleDepth
-        || utf8Size(text) * jsonBytesPerXmlByte + jsonBytesBeyond
+        || qint64(tavren::utf8Size(text)) * jsonBytesPerXmlByte + jsonBytesBeyond
             <= qint64(tavren::maxJsonTextSize))
         return tooDeep;
     if (deepest < shallowestTooDeep)

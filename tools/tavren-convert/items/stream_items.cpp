@@ -5,8 +5,9 @@
 #include "conversion/item_pipeline.h"
 #include "items/text_device.h"
 #include "items/text_window.h"
-#include "items/xml_characters.h"
 #include "reading/incremental_decoding.h"
+
+#include <xml_check.h>
 
 #include <QtCore/QStringConverter>
 #include <QtCore/QXmlStreamReader>
@@ -209,7 +210,7 @@ std::optional<QByteArray> ItemReader::nextPiece()
         return std::nullopt;
     const qint64 pieceStart = window.end();
     if (refusedAt < 0) {
-        const qsizetype bad = firstNonXmlCharacter(piece->text);
+        const qsizetype bad = tavren::firstNonXmlCharacter(piece->text);
         if (bad >= 0)
             refusedAt = pieceStart + bad;
     }
@@ -252,15 +253,15 @@ void ItemReader::findPrefixedReferences(const QString& piece, qint64 pieceStart)
     const qint64 textStart = pieceStart - pieceTail.size();
     for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < pieceTail.size();
          at = text.indexOf(u'&', at + 1)) {
-        if (startsWithPrefixedHexReference(QStringView(text).sliced(at)))
+        if (tavren::startsWithPrefixedHexReference(QStringView(text).sliced(at)))
             prefixedReferences.push_back(textStart + at);
     }
     for (qsizetype at = piece.indexOf(u'&'); at >= 0; at = piece.indexOf(u'&', at + 1)) {
-        if (startsWithPrefixedHexReference(QStringView(piece).sliced(at)))
+        if (tavren::startsWithPrefixedHexReference(QStringView(piece).sliced(at)))
             prefixedReferences.push_back(pieceStart + at);
     }
-    const qsizetype kept = qMin<qsizetype>(piece.size(), prefixedHexReferenceLength - 1);
-    pieceTail = (pieceTail + piece.last(kept)).right(prefixedHexReferenceLength - 1);
+    const qsizetype kept = qMin<qsizetype>(piece.size(), tavren::prefixedHexReferenceLength - 1);
+    pieceTail = (pieceTail + piece.last(kept)).right(tavren::prefixedHexReferenceLength - 1);
 }
 
 // A prefixed reference counts where the parser reads references: in text and attribute values.
