@@ -41,25 +41,30 @@ QByteArray record(long long n)
     return text;
 }
 
+// Writes what `out` holds to standard output and empties it; false when it cannot be written.
+bool writeOut(QByteArray& out, long long& written)
+{
+    if (std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout) != std::size_t(out.size()))
+        return false;
+    written += out.size();
+    out.clear();
+    return true;
+}
+
+// What the generators gather before they write.
+constexpr qsizetype writeSize = 1 << 20;
+
 int generate(long long bytes)
 {
     QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<records>\n";
     long long written = 0;
     for (long long n = 1; written < bytes; ++n) {
         out += record(n);
-        if (out.size() >= 1 << 20) {
-            if (std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout)
-                != std::size_t(out.size()))
-                return 1;
-            written += out.size();
-            out.clear();
-        }
+        if (out.size() >= writeSize && !writeOut(out, written))
+            return 1;
     }
     out += "</records>\n";
-    return std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout)
-            == std::size_t(out.size())
-        ? 0
-        : 1;
+    return writeOut(out, written) ? 0 : 1;
 }
 
 // A linear congruential generator, so that a map is the same on every run and machine.
@@ -132,19 +137,11 @@ int generateMap(long long bytes)
                 + "\"/>\n";
         appendTags(out, numbers, 1 + numbers.next(3));
         out += "  </way>\n";
-        if (out.size() >= 1 << 20) {
-            if (std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout)
-                != std::size_t(out.size()))
-                return 1;
-            written += out.size();
-            out.clear();
-        }
+        if (out.size() >= writeSize && !writeOut(out, written))
+            return 1;
     }
     out += "</osm>\n";
-    return std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout)
-            == std::size_t(out.size())
-        ? 0
-        : 1;
+    return writeOut(out, written) ? 0 : 1;
 }
 
 int read(const char* path)
