@@ -6,15 +6,17 @@
 #include "items/text_device.h"
 #include "items/text_window.h"
 #include "reading/incremental_decoding.h"
+#include "reading/xml_decoding.h"
 
 #include <xml_check.h>
 
 #include <QtCore/QStringConverter>
 #include <QtCore/QXmlStreamReader>
 
-#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,43 +31,19 @@ const char* const refusalMessage
 // name UTF-8, the same length, so that no position moves.
 void declareUtf8(QByteArray& text)
 {
-    if (text.size() < 6 || !text.startsWith("<?xml")
-        || (text[5] != ' ' && text[5] != '\t' && text[5] != '\r' && text[5] != '\n'))
-        return;
-    const qsizetype declarationEnd = text.indexOf("?>");
-    const qsizetype key = text.indexOf("encoding", 5);
-    if (declarationEnd < 0 || key < 0 || key > declarationEnd)
-        return;
-    const auto isSpace = [&](qsizetype at) {
-        return text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n';
-    };
-    qsizetype at = key + 8;
-    while (at < declarationEnd && isSpace(at))
-        ++at;
-    if (at >= declarationEnd || text[at] != '=')
-        return;
-    ++at;
-    while (at < declarationEnd && isSpace(at))
-        ++at;
-    if (at >= declarationEnd || (text[at] != '"' && text[at] != '\''))
-        return;
-    const qsizetype close = text.indexOf(text[at], at + 1);
-    if (close < 0 || close > declarationEnd)
-        return;
-    const QByteArray name = text.mid(at + 1, close - at - 1);
+    const std::string_view whole(text.constData(), std::size_t(text.size()));
+    const std::string_view name = declaredEncoding(xmlDeclaration(whole));
     // A name that is none is left for the reader to refuse.
-    const auto isNameCharacter = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '.' || c == '_' || c == '-';
-    };
-    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isNameCharacter)
-        || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    if (!isEncodingName(name))
         return;
-    const auto encoding = QStringConverter::encodingForName(name.constData());
+    const auto encoding = QStringConverter::encodingForName(std::string(name).c_str());
     if (encoding && *encoding == QStringConverter::Utf8)
         return;
+    const qsizetype at = qsizetype(name.data() - whole.data()) - 1; // the opening quote
+    const qsizetype close = at + 1 + qsizetype(name.size());
+    const qsizetype key = text.indexOf("encoding"); // where declaredEncoding found it
     const QByteArray utf8 = "UTF-8";
-    if (name.size() < utf8.size()) {
+    if (name.size() < std::size_t(utf8.size())) {
         // Too short to name UTF-8 in its place: without the pseudo-attribute Qt reads UTF-8.
         text.replace(key, close + 1 - key, QByteArray(close + 1 - key, ' '));
         return;

@@ -37,6 +37,8 @@ constexpr Signature signatures[] = {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+} // namespace
+
 bool isEncodingName(std::string_view name)
 {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -80,6 +82,8 @@ std::string_view declaredEncoding(std::string_view declaration)
     return close == std::string_view::npos ? std::string_view()
                                            : declaration.substr(at + 1, close - at - 1);
 }
+
+namespace {
 
 // The start of a document that follows a byte order mark, decoded a little at a time up to the
 // end of its XML declaration, as Latin-1 bytes for the two functions above: a declaration is

@@ -8,6 +8,8 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
+#include <string_view>
+
 // The text of an XML document, or why its bytes do not decode.
 struct DecodedXml {
     QString text;
@@ -24,6 +26,18 @@ struct XmlEncoding {
 // Bytes that hold any XML declaration that names an encoding, at four bytes a character; a
 // declaration is looked for in these alone, so that a stream need not wait for more.
 constexpr qsizetype xmlDeclarationRoom = 1024;
+
+// Whether `name` can be an encoding's name in an XML declaration: a letter, then letters,
+// digits, '.', '_' and '-'.
+bool isEncodingName(std::string_view name);
+
+// The XML declaration at the start of `bytes` read as ASCII, up to and with its "?>"; empty
+// when the text has none.
+std::string_view xmlDeclaration(std::string_view bytes);
+
+// The value of the declaration's encoding pseudo-attribute, quotes excluded, as a view into
+// `declaration`; empty when it has none.
+std::string_view declaredEncoding(std::string_view declaration);
 
 // Decides a document's encoding from its first bytes (its mark and XML declaration), as
 // decodeXml does; the one place for that choice, for whole and streamed documents alike.
