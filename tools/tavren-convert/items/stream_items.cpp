@@ -166,9 +166,8 @@ private:
     qint64 itemStart = -1; // -1 outside an item
     qint64 items = 0; // the elements that the selection chose
     QString itemPosition;
-    // Where the last token ended, and Qt's line and column there.
+    // Where the last token ended, and Qt's column there.
     qint64 lastEnd = 0;
-    qint64 lastLine = 1;
     qint64 lastColumn = 0;
 };
 
@@ -417,7 +416,6 @@ StreamOutcome ItemReader::run()
         if (token == QXmlStreamReader::StartDocument && reader.documentVersion().isEmpty())
             continue;
         lastEnd = end;
-        lastLine = reader.lineNumber();
         lastColumn = reader.columnNumber();
     }
 }
