@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/item_conversion.h"
 
+#include "conversion/batch_conversion.h"
 #include "conversion/leading_marks.h"
 #include "conversion/refusal.h"
 
@@ -95,6 +96,8 @@ ItemResult convertOrThrow(const ItemJob& job)
 
 ItemResult convertItem(const ItemJob& job)
 {
+    if (job.batch)
+        return convertBatch(*job.batch);
     try {
         return convertOrThrow(job);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
+
+struct ItemBatch;
+
 // One item of a streamed document, ready to convert on its own: a small document made of the
 // whole document's DOCTYPE, the item's ancestors' start tags as written, the item as written,
 // and the ancestors' end tags. So entities and namespace prefixes declared outside the item
@@ -20,6 +24,11 @@ struct ItemJob {
     QString tail; // the ancestors' end tags
     QStringList names; // the qualified names from the root down to the item
     QString position; // "FILE:LINE:COLUMN" of the item's start tag in the whole document
+    // Set instead of all the above for items that were cut from the bytes and are checked
+    // together; see batch_conversion.h.
+    std::shared_ptr<const ItemBatch> batch;
+    // The result waits until ItemPipeline::release() has been given at least this.
+    qint64 releasedBy = 0;
 };
 
 // What converting an item gives: its line, or why there is none.
@@ -27,12 +36,14 @@ struct ItemResult {
     ExitStatus status = Converted;
     QByteArray line; // {"NAME":VALUE} and a line break; empty unless converted
     QString error; // one line without its line break; empty when converted
+    qint64 lines = 1; // in `line`, which for a batch holds a line for each item it chose
 };
 
 // Converts the item as parse would and takes its value out of the small document's: what the
 // whole document's tree holds for it, the ancestors' attributes left out. The small document is
 // checked as parse checks it and written straight from its translation, or by parse and Qt's
-// JSON classes where the direct writer is unsure. Safe on any thread.
+// JSON classes where the direct writer is unsure. A batch goes to convertBatch. Safe on any
+// thread.
 ItemResult convertItem(const ItemJob& job);
 
 #endif // TAVREN_CONVERT_ITEM_CONVERSION_H

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/item_pipeline.h"
 
+#include "conversion/batch_conversion.h"
 #include "conversion/threads_not_made.h"
 
 #ifdef __GLIBC__
@@ -43,6 +44,8 @@ void releaseFreeMemory()
 
 qsizetype textBytes(const ItemJob& job)
 {
+    if (job.batch)
+        return bytesPerItem + qsizetype(job.batch->bytes);
     return bytesPerItem + 2 * (job.head.size() + job.item.size + job.tail.size());
 }
 
@@ -142,7 +145,9 @@ void ItemPipeline::write()
 {
     std::unique_lock lock(mutex);
     for (;;) {
-        auto ready = [&] { return closing || (!inFlight.empty() && inFlight.front().result); };
+        auto ready = [&] {
+            return closing || !delivering || (!inFlight.empty() && deliverable(inFlight.front()));
+        };
         if (!ready()) {
             lock.unlock();
             const bool going = idle();
@@ -154,11 +159,11 @@ void ItemPipeline::write()
             }
             resultReady.wait(lock, ready);
         }
-        if (closing)
+        if (closing || !delivering)
             return;
         std::vector<ItemResult> results;
         for (Slot& slot : inFlight) {
-            if (!slot.result)
+            if (!deliverable(slot))
                 break;
             results.push_back(std::move(*slot.result));
         }
@@ -191,7 +196,8 @@ bool ItemPipeline::submit(ItemJob&& job)
         return delivering;
     }
     const qsizetype bytes = textBytes(job);
-    batch.push_back({ std::move(job), bytes, std::nullopt });
+    const qint64 releasedBy = job.releasedBy;
+    batch.push_back({ std::move(job), bytes, std::nullopt, releasedBy });
     batchBytes += bytes;
     return (qsizetype(batch.size()) < batchItems && batchBytes < batchBytesLimit) || flush();
 }
@@ -204,8 +210,11 @@ bool ItemPipeline::flush()
     if (batch.empty())
         return delivering;
     submitterWaiting = true;
+    // A converted result that waits for release() is never waited for here: the release
+    // comes from this thread.
     roomMade.wait(lock, [&] {
-        return !delivering || inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit;
+        return !delivering || inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit
+            || (inFlight.front().result && !deliverable(inFlight.front()));
     });
     submitterWaiting = false;
     if (!delivering)
@@ -254,4 +263,23 @@ bool ItemPipeline::finish()
     // Whatever `deliver` set on the writing thread is the caller's to read once it has ended.
     stop();
     return delivered;
+}
+
+void ItemPipeline::release(qint64 count)
+{
+    {
+        std::lock_guard lock(mutex);
+        released = count;
+    }
+    resultReady.notify_one();
+}
+
+void ItemPipeline::stopDelivering()
+{
+    {
+        std::lock_guard lock(mutex);
+        delivering = false;
+    }
+    roomMade.notify_all();
+    resultReady.notify_all();
 }

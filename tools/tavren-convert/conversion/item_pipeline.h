@@ -39,14 +39,21 @@ public:
     // Waits until all that was submitted has been delivered, or delivery stopped, and ends the
     // threads.
     bool finish();
+    // Lets the results of the jobs whose releasedBy is at most `count` be delivered, in order.
+    // Jobs that name none go as soon as they are converted.
+    void release(qint64 count);
+    // Delivers nothing more, released or not; finish() then returns false.
+    void stopDelivering();
 
 private:
     struct Slot {
         ItemJob job;
         qsizetype bytes; // the job's text, then the result's line
         std::optional<ItemResult> result;
+        qint64 releasedBy;
     };
 
+    bool deliverable(const Slot& slot) const { return slot.result && slot.releasedBy <= released; }
     void convert();
     void write();
     void stop();
@@ -61,6 +68,7 @@ private:
     qsizetype nextToTake = 0; // index into inFlight
     qsizetype bytesInFlight = 0;
     bool delivering = true;
+    qint64 released = 0;
     bool closing = false;
     bool submitterWaiting = false;
     std::condition_variable largeRoom;

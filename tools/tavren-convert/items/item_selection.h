@@ -22,6 +22,8 @@ public:
     // Whether the element whose qualified names from the root down are `names`, depth() of
     // them, is an item. Names match as written, prefix included.
     bool matches(const QStringList& names) const;
+    // Whether every element at the depth is an item, whatever its names.
+    bool choosesEveryElement() const { return steps.isEmpty(); }
     // "at depth N" or "at PATH", for saying that no element was found there.
     QString where() const;
 

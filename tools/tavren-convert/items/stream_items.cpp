@@ -3,428 +3,26 @@
 #include "items/stream_items.h"
 
 #include "conversion/item_pipeline.h"
-#include "items/text_device.h"
-#include "items/text_window.h"
+#include "items/item_reader.h"
+#include "items/parallel_items.h"
 #include "reading/incremental_decoding.h"
-#include "reading/xml_decoding.h"
-
-#include <xml_check.h>
-
-#include <QtCore/QStringConverter>
-#include <QtCore/QXmlStreamReader>
 
 #include <atomic>
-#include <deque>
-#include <string>
-#include <string_view>
-#include <vector>
-
-namespace {
-
-// What the whole document's check says of what Qt's reader lets pass; it has no position.
-const char* const refusalMessage
-    = "not well-formed: a document type declaration out of place, or a character or character "
-      "reference that XML does not allow";
-
-// Qt's reader decodes the bytes that it reads from a device by the encoding that the XML
-// declaration names; it is given UTF-8, so a declaration that names another encoding is made to
-// name UTF-8, the same length, so that no position moves.
-void declareUtf8(QByteArray& text)
-{
-    const std::string_view whole(text.constData(), std::size_t(text.size()));
-    const std::string_view name = declaredEncoding(xmlDeclaration(whole));
-    // A name that is none is left for the reader to refuse.
-    if (!isEncodingName(name))
-        return;
-    const auto encoding = QStringConverter::encodingForName(std::string(name).c_str());
-    if (encoding && *encoding == QStringConverter::Utf8)
-        return;
-    const qsizetype at = qsizetype(name.data() - whole.data()) - 1; // the opening quote
-    const qsizetype close = at + 1 + qsizetype(name.size());
-    const qsizetype key = text.indexOf("encoding"); // where declaredEncoding found it
-    const QByteArray utf8 = "UTF-8";
-    if (name.size() < std::size_t(utf8.size())) {
-        // Too short to name UTF-8 in its place: without the pseudo-attribute Qt reads UTF-8.
-        text.replace(key, close + 1 - key, QByteArray(close + 1 - key, ' '));
-        return;
-    }
-    // The room left over goes before the name of the pseudo-attribute, where space is allowed.
-    const QByteArray attribute = text.mid(key, at + 1 - key) + utf8 + text[close];
-    const QByteArray padding(close + 1 - key - attribute.size(), ' ');
-    text.replace(key, close + 1 - key, padding + attribute);
-}
-
-// "&", "<" and quotes and white space as references, so that an attribute value reads back as
-// it was.
-QString attributeValue(QStringView value)
-{
-    QString text;
-    text.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            text += QLatin1String("&amp;");
-            break;
-        case '<':
-            text += QLatin1String("&lt;");
-            break;
-        case '"':
-            text += QLatin1String("&quot;");
-            break;
-        case '\t':
-            text += QLatin1String("&#9;");
-            break;
-        case '\n':
-            text += QLatin1String("&#10;");
-            break;
-        case '\r':
-            text += QLatin1String("&#13;");
-            break;
-        default:
-            text += c;
-        }
-    }
-    return text;
-}
-
-// Line breaks as Qt's reader counts them: a carriage return and a line feed together are one.
-qint64 lineBreaks(QStringView text)
-{
-    qint64 count = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text[at] == u'\n'
-            || (text[at] == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n')))
-            ++count;
-    }
-    return count;
-}
-
-class ItemReader {
-public:
-    ItemReader(const QString& path, const ItemSelection& selection, qint64 chunkSize,
-        ItemPipeline& pipeline, const std::function<bool()>& beforeRead,
-        const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress)
-        : path(path)
-        , source(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path)
-        , selection(selection)
-        , itemDepth(selection.depth())
-        , pipeline(pipeline)
-        , beforeRead(beforeRead)
-        , itemRefused(itemRefused)
-        , progress(progress)
-        , input(chunkSize)
-        , device([this] { return nextPiece(); })
-    {
-    }
-
-    StreamOutcome run();
-    qint64 itemsFound() const { return items; }
-
-private:
-    std::optional<QByteArray> nextPiece();
-    qint64 lastStartTagOpen() const;
-    void findPrefixedReferences(const QString& piece, qint64 pieceStart);
-    void judgeReferences(QXmlStreamReader::TokenType token, qint64 end);
-    void refuseAt(qint64 at);
-    bool submit(ItemJob&& job);
-    StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
-    QString positionOf(qint64 tagStart, qint64 end) const;
-    bool startElement(qint64 end);
-    bool endElement(qint64 end);
-
-    const QString path;
-    const QString source;
-    const ItemSelection& selection;
-    const int itemDepth;
-    ItemPipeline& pipeline;
-    const std::function<bool()>& beforeRead;
-    const std::atomic<bool>& itemRefused;
-    const std::function<void(qint64, qint64)>& progress;
-
-    IncrementalDecoder input;
-    TextDevice device;
-    QXmlStreamReader reader;
-    TextWindow window;
-    bool firstPiece = true;
-    bool deliveryStopped = false;
-    // Once an item is refused or the document is, no more items go: the rest is read only to
-    // find the fault that the whole document would name.
-    bool submitting = true;
-    // The failure for an element that an entity's text makes at item depth or above.
-    std::optional<StreamOutcome> cannotStream;
-    qint64 refusedAt = -1; // the first text that the check refuses, whose tokens Qt passes
-    std::deque<qint64> prefixedReferences; // where each lies, until its token is read
-    QString pieceTail; // the end of the last piece, for a reference split between two
-
-    QString doctype;
-    bool doctypeSeen = false;
-    QString ancestorTags; // the start tags of the item's ancestors, with their namespaces only
-    std::vector<qsizetype> ancestorTagSizes;
-    QStringList names;
-    int depth = 0;
-    bool rootSeen = false;
-    qint64 itemStart = -1; // -1 outside an item
-    qint64 items = 0; // the elements that the selection chose
-    QString itemPosition;
-    // Where the last token ended, and Qt's column there.
-    qint64 lastEnd = 0;
-    qint64 lastColumn = 0;
-};
-
-// The reader asks for text: lines done are written first, since the input may keep it waiting.
-std::optional<QByteArray> ItemReader::nextPiece()
-{
-    if (!beforeRead()) {
-        if (!itemRefused) {
-            deliveryStopped = true;
-            return std::nullopt;
-        }
-        submitting = false;
-    }
-    std::optional<DecodedPiece> piece = input.next();
-    progress(input.bytesRead(), input.size());
-    if (!piece)
-        return std::nullopt;
-    const qint64 pieceStart = window.end();
-    if (refusedAt < 0) {
-        const qsizetype bad = tavren::firstNonXmlCharacter(piece->text);
-        if (bad >= 0)
-            refusedAt = pieceStart + bad;
-    }
-    findPrefixedReferences(piece->text, pieceStart);
-    // Outside an item only a start tag that has begun is still needed: whatever lies between
-    // items is never held.
-    if (itemStart >= 0) {
-        window.dropBefore(itemStart);
-    } else {
-        window.dropBefore(lastStartTagOpen());
-    }
-    window.append(piece->text);
-    if (firstPiece) {
-        firstPiece = false;
-        declareUtf8(piece->utf8);
-    }
-    return std::move(piece->utf8);
-}
-
-// Where the last "<" since the last token lies that may open a start tag (a start tag holds no
-// "<" but its first), or the window's end.
-qint64 ItemReader::lastStartTagOpen() const
-{
-    for (qint64 to = window.end();;) {
-        const qint64 at = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, to);
-        if (at < 0)
-            return window.end();
-        if (at + 1 == window.end())
-            return at;
-        const QChar next = window.copy(at + 1, at + 2).front();
-        if (next != u'!' && next != u'?' && next != u'/')
-            return at;
-        to = at;
-    }
-}
-
-void ItemReader::findPrefixedReferences(const QString& piece, qint64 pieceStart)
-{
-    const QString text = pieceTail + piece.first(qMin<qsizetype>(piece.size(), 8));
-    const qint64 textStart = pieceStart - pieceTail.size();
-    for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < pieceTail.size();
-         at = text.indexOf(u'&', at + 1)) {
-        if (tavren::startsWithPrefixedHexReference(QStringView(text).sliced(at)))
-            prefixedReferences.push_back(textStart + at);
-    }
-    for (qsizetype at = piece.indexOf(u'&'); at >= 0; at = piece.indexOf(u'&', at + 1)) {
-        if (tavren::startsWithPrefixedHexReference(QStringView(piece).sliced(at)))
-            prefixedReferences.push_back(pieceStart + at);
-    }
-    const qsizetype kept = qMin<qsizetype>(piece.size(), tavren::prefixedHexReferenceLength - 1);
-    pieceTail = (pieceTail + piece.last(kept)).right(tavren::prefixedHexReferenceLength - 1);
-}
-
-// A prefixed reference counts where the parser reads references: in text and attribute values.
-void ItemReader::judgeReferences(QXmlStreamReader::TokenType token, qint64 end)
-{
-    const bool counts = token == QXmlStreamReader::StartElement
-        || (token == QXmlStreamReader::Characters && !reader.isCDATA());
-    while (!prefixedReferences.empty() && prefixedReferences.front() < end) {
-        if (counts)
-            refuseAt(prefixedReferences.front());
-        prefixedReferences.pop_front();
-    }
-}
-
-void ItemReader::refuseAt(qint64 at)
-{
-    if (refusedAt < 0 || at < refusedAt)
-        refusedAt = at;
-}
-
-bool ItemReader::submit(ItemJob&& job)
-{
-    if (!submitting)
-        return true;
-    if (pipeline.submit(std::move(job)))
-        return true;
-    submitting = false;
-    return itemRefused;
-}
-
-StreamOutcome ItemReader::failAt(qint64 line, qint64 column, const QString& message) const
-{
-    return { NotConverted,
-        QStringLiteral("%1:%2:%3: error: %4").arg(source).arg(line).arg(column).arg(message) };
-}
-
-// "FILE:LINE:COLUMN" of the start tag from `tagStart` to `end`, from Qt's position at its end.
-QString ItemReader::positionOf(qint64 tagStart, qint64 end) const
-{
-    const qint64 breaks = lineBreaks(window.copy(tagStart, end));
-    const qint64 line = reader.lineNumber() - breaks;
-    const qint64 column = breaks == 0
-        ? reader.columnNumber() - (end - tagStart)
-        : tagStart - window.lineStartBefore(tagStart, lastEnd - lastColumn);
-    return QStringLiteral("%1:%2:%3").arg(source).arg(line).arg(column);
-}
-
-bool ItemReader::startElement(qint64 end)
-{
-    rootSeen = true;
-    ++depth;
-    if (depth > itemDepth)
-        return true;
-    // A start tag holds no "<" but its first, since an attribute value cannot.
-    qint64 tagStart = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, end);
-    const bool ownText = tagStart >= 0 && tagStart >= lastEnd - 1;
-    if (!ownText) {
-        submitting = false;
-        tagStart = end;
-    }
-    names.append(reader.qualifiedName().toString());
-    if (depth < itemDepth) {
-        // The ancestors' attributes show in no item; their namespaces resolve the item's names.
-        QString tag = QLatin1Char('<') + names.constLast();
-        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
-            tag += declaration.prefix().isEmpty() ? QStringLiteral(" xmlns=\"")
-                                                  : QStringLiteral(" xmlns:")
-                    + declaration.prefix().toString() + QLatin1String("=\"");
-            tag += attributeValue(declaration.namespaceUri()) + QLatin1Char('"');
-        }
-        tag += QLatin1Char('>');
-        ancestorTags += tag;
-        ancestorTagSizes.push_back(tag.size());
-        return ownText;
-    }
-    if (!selection.matches(names))
-        return ownText;
-    ++items;
-    itemStart = tagStart;
-    itemPosition = positionOf(tagStart, end);
-    return ownText;
-}
-
-bool ItemReader::endElement(qint64 end)
-{
-    --depth;
-    if (depth + 1 > itemDepth)
-        return true;
-    if (depth + 1 < itemDepth) {
-        ancestorTags.chop(ancestorTagSizes.back());
-        ancestorTagSizes.pop_back();
-        names.removeLast();
-        return true;
-    }
-    if (itemStart < 0) { // an element at the item depth that the selection leaves out
-        names.removeLast();
-        return true;
-    }
-    if (refusedAt >= 0 && refusedAt < end)
-        submitting = false;
-    ItemJob job;
-    if (submitting) {
-        job.head = doctype + ancestorTags;
-        job.item = window.share(itemStart, end);
-        for (qsizetype i = names.size() - 2; i >= 0; --i)
-            job.tail += QLatin1String("</") + names.at(i) + QLatin1Char('>');
-        job.names = names;
-        job.position = std::move(itemPosition);
-    }
-    names.removeLast();
-    itemStart = -1;
-    return submit(std::move(job));
-}
-
-StreamOutcome ItemReader::run()
-{
-    if (!input.open(path))
-        return { input.failureStatus(), input.failure() };
-    QByteArray shortText;
-    if (device.fillFirstRead(shortText))
-        reader.setDevice(&device);
-    else
-        reader.addData(QString::fromUtf8(shortText));
-    for (;;) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (deliveryStopped)
-            return { CannotRun, QString() };
-        if (reader.hasError()) {
-            // Bytes that do not decode, anywhere, are what the whole document fails for first.
-            while (input.failureStatus() == Converted && input.next()) { }
-            if (input.failureStatus() != Converted)
-                return { input.failureStatus(), input.failure() };
-            return failAt(reader.lineNumber(), reader.columnNumber(), reader.errorString());
-        }
-        const qint64 end = reader.characterOffset();
-        judgeReferences(token, end);
-        bool going = true;
-        switch (token) {
-        case QXmlStreamReader::DTD: {
-            // Qt 6.4's reader lets a second declaration pass, and one after the root's start.
-            if (rootSeen || doctypeSeen) {
-                refuseAt(lastEnd);
-                break;
-            }
-            doctypeSeen = true;
-            // Its text holds the whole declaration, comments and instructions in the internal
-            // subset included, which the reader reports before it.
-            const QStringView text = reader.text();
-            doctype = text.sliced(qMax<qsizetype>(0, text.indexOf(QLatin1String("<!")))).toString();
-            break;
-        }
-        case QXmlStreamReader::StartElement:
-            if (!startElement(end) && !cannotStream)
-                cannotStream = failAt(reader.lineNumber(), reader.columnNumber(),
-                    QStringLiteral("cannot stream: an element that no start tag of the "
-                                   "document's own text begins"));
-            break;
-        case QXmlStreamReader::EndElement:
-            going = endElement(end);
-            break;
-        case QXmlStreamReader::EndDocument:
-            if (input.failureStatus() != Converted)
-                return { input.failureStatus(), input.failure() };
-            if (refusedAt >= 0)
-                return { NotConverted,
-                    QStringLiteral("%1: error: %2").arg(source, QLatin1String(refusalMessage)) };
-            return cannotStream.value_or(StreamOutcome { Converted, QString() });
-        default:
-            break;
-        }
-        if (!going)
-            return { CannotRun, QString() };
-        // Without an XML declaration the document's start is where the reader only looked
-        // ahead.
-        if (token == QXmlStreamReader::StartDocument && reader.documentVersion().isEmpty())
-            continue;
-        lastEnd = end;
-        lastColumn = reader.columnNumber();
-    }
-}
-
-} // namespace
 
 StreamOutcome streamItems(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize)
+{
+    qint64 linesWritten = 0;
+    if (const std::optional<StreamOutcome> outcome
+        = streamItemsInParallel(path, selection, threads, output, progress, linesWritten))
+        return *outcome;
+    return streamItemsSerially(path, selection, threads, output, progress, chunkSize, linesWritten);
+}
+
+StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
+    LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
+    qint64 chunkSize, qint64 skippedLines)
 {
     StreamOutcome itemFailure;
     // Set before delivery stops for an item that the document refuses, not for a write error.
@@ -437,6 +35,10 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
                 itemRefused = result.status == NotConverted;
                 return false;
             }
+            if (skippedLines > 0) {
+                --skippedLines;
+                return true;
+            }
             return output.append(result.line);
         },
         [&] { return output.flush(); });
@@ -446,7 +48,10 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     // its own, since the reader keeps a reference to it.
     const std::function<bool()> beforeRead
         = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
-    ItemReader reader(path, selection, chunkSize, pipeline, beforeRead, itemRefused, progress);
+    IncrementalDecoder input(chunkSize);
+    if (!input.open(path))
+        return { input.failureStatus(), input.failure() };
+    ItemReader reader(path, selection, input, pipeline, beforeRead, itemRefused, progress);
     StreamOutcome outcome = reader.run();
     outcome.items = reader.itemsFound();
     // An item before the point where reading stopped comes first, as in the document. The

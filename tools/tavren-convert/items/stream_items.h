@@ -29,4 +29,10 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize = IncrementalDecoder::defaultChunkSize);
 
+// The same, always with Qt's reader reading the whole text on one thread, the items converted on
+// up to `threads`, and the first `skippedLines` lines left out.
+StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
+    LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
+    qint64 chunkSize = IncrementalDecoder::defaultChunkSize, qint64 skippedLines = 0);
+
 #endif // TAVREN_CONVERT_STREAM_ITEMS_H

@@ -3,24 +3,14 @@
 #ifndef TAVREN_CONVERT_INCREMENTAL_DECODING_H
 #define TAVREN_CONVERT_INCREMENTAL_DECODING_H
 
-#include "exit_status.h"
+#include "reading/text_source.h"
 
-#include <QtCore/QByteArray>
 #include <QtCore/QFile>
-#include <QtCore/QString>
 #include <QtCore/QStringDecoder>
-
-#include <optional>
-
-// A piece of a document's text, and the same in UTF-8.
-struct DecodedPiece {
-    QString text;
-    QByteArray utf8;
-};
 
 // Reads a document from a file or standard input a chunk at a time and decodes it by the same
 // rules as decodeXml, so that no more than a chunk of its bytes is held at once.
-class IncrementalDecoder {
+class IncrementalDecoder : public TextSource {
 public:
     // Large enough that reading and decoding cost little per call, small beside the items.
     static constexpr qint64 defaultChunkSize = 256 * 1024;
@@ -35,15 +25,14 @@ public:
     bool open(const QString& path);
 
     // The next piece of the text, never empty; nothing at the end or on failure.
-    std::optional<DecodedPiece> next();
+    std::optional<DecodedPiece> next() override;
 
-    // Set once next() has given nothing for a failure rather than the end.
-    ExitStatus failureStatus() const { return status; }
-    const QString& failure() const { return reason; }
+    ExitStatus failureStatus() const override { return status; }
+    const QString& failure() const override { return reason; }
 
-    qint64 bytesRead() const { return offset; }
+    qint64 bytesRead() const override { return offset; }
     // The file's size, or -1 for a pipe or terminal.
-    qint64 size() const { return knownSize; }
+    qint64 size() const override { return knownSize; }
 
 private:
     bool fail(ExitStatus failed, const QString& why);

@@ -1,0 +1,90 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "parallel_comparison.h"
+
+#include "items/parallel_items.h"
+#include "items/stream_items.h"
+
+#include <QtCore/QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The threads of the parallel reading; more than the work needs at first, as by default.
+constexpr int parallelThreads = 4;
+
+struct Run {
+    StreamOutcome outcome;
+    QByteArray lines;
+};
+
+// Runs `stream` with standard output, where the lines go, in a file in memory.
+Run withLines(const std::function<StreamOutcome(LineOutput&)>& stream)
+{
+    std::fflush(stdout);
+    const int lines = memfd_create("stream-lines", 0);
+    const int savedOutput = dup(STDOUT_FILENO);
+    if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
+        std::abort();
+    LineOutput output;
+    Run run { stream(output), QByteArray() };
+    if (!output.flush())
+        std::abort();
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
+    QFile written;
+    if (!written.open(lines, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !written.seek(0))
+        std::abort();
+    run.lines = written.readAll();
+    return run;
+}
+
+QString described(const Run& run)
+{
+    return QStringLiteral("status %1, %2 items, error \"%3\", %4 bytes of lines")
+        .arg(run.outcome.status)
+        .arg(run.outcome.items)
+        .arg(run.outcome.error)
+        .arg(run.lines.size());
+}
+
+} // namespace
+
+QString parallelDisagreement(
+    const QString& path, const ItemSelection& selection, ParallelRoute* route, CuttingLimits limits)
+{
+    const auto noProgress = [](qint64, qint64) {};
+    bool taken = false;
+    const Run parallel = withLines([&](LineOutput& output) {
+        qint64 linesWritten = 0;
+        if (const std::optional<StreamOutcome> outcome = streamItemsInParallel(
+                path, selection, parallelThreads, output, noProgress, linesWritten, limits)) {
+            taken = true;
+            return *outcome;
+        }
+        return streamItemsSerially(path, selection, parallelThreads, output, noProgress,
+            IncrementalDecoder::defaultChunkSize, linesWritten);
+    });
+    if (route)
+        *route = taken ? ParallelRoute::Taken : ParallelRoute::FellBack;
+    const Run serial = withLines([&](LineOutput& output) {
+        return streamItemsSerially(path, selection, 1, output, noProgress);
+    });
+    if (parallel.outcome.status == serial.outcome.status
+        && parallel.outcome.error == serial.outcome.error
+        && parallel.outcome.items == serial.outcome.items && parallel.lines == serial.lines)
+        return QString();
+    qsizetype same = 0;
+    while (same < parallel.lines.size() && same < serial.lines.size()
+        && parallel.lines[same] == serial.lines[same])
+        ++same;
+    return QStringLiteral("%1 way: %2; serial: %3; lines differ from byte %4")
+        .arg(taken ? QStringLiteral("parallel") : QStringLiteral("fallen back"),
+            described(parallel), described(serial))
+        .arg(same);
+}

@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_PARALLEL_COMPARISON_H
+#define TAVREN_PARALLEL_COMPARISON_H
+
+#include "items/item_selection.h"
+#include "items/skeleton_source.h"
+
+#include <QtCore/QString>
+
+// How the parallel reading of a document went.
+enum class ParallelRoute {
+    Taken, // it gave the answer itself
+    FellBack, // it gave way to the serial reading, after some lines or none
+};
+
+// Streams the file at `path` as the command does on several threads (the parallel reading, and
+// the serial one from where it gave way) and on one thread with Qt's reader alone. Empty when
+// the two agree in every line, the exit status, the message and the number of items; else what
+// differs. `route` says how the parallel reading went.
+// `limits` lets a small text fill several pieces and batches.
+QString parallelDisagreement(const QString& path, const ItemSelection& selection,
+    ParallelRoute* route = nullptr, CuttingLimits limits = {});
+
+#endif // TAVREN_PARALLEL_COMPARISON_H

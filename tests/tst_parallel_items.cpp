@@ -1,0 +1,170 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+// The parallel reading of items (the markup scanner, batches checked on threads, Qt's reader over
+// what lies outside the items) against the serial reading on one thread: the same lines, exit
+// status and message, whether it gives the answer itself or gives way to the serial reading.
+#include "parallel_comparison.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+Q_DECLARE_METATYPE(ParallelRoute)
+
+namespace {
+
+// Enough records that the items fill several batches and several pieces of the scan.
+QByteArray records(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "<r n=\"" + QByteArray::number(i) + "\"><v>" + QByteArray::number(i * 7)
+            + "</v><w a=\"x &gt; y\"/><![CDATA[</r>]]></r>\n";
+    return text;
+}
+
+void addDocuments(const QString& directory, const QString& label, int limit = -1)
+{
+    QDirIterator files(directory, { QStringLiteral("*.xml") }, QDir::Files,
+        limit < 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
+    QStringList paths;
+    while (files.hasNext())
+        paths.append(files.next());
+    paths.sort();
+    if (limit >= 0 && paths.size() > limit)
+        paths = paths.first(limit);
+    for (const QString& path : paths) {
+        const QString name = QDir(directory).relativeFilePath(path);
+        for (int depth = 1; depth <= 3; ++depth)
+            QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
+                << path << ItemSelection::atDepth(depth);
+        QString error;
+        QTest::addRow("%s/%s, path /*/*", qPrintable(label), qPrintable(name))
+            << path << *ItemSelection::fromPath(QStringLiteral("/*/*"), &error);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ItemSelection)
+
+class ParallelItemsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void agreesOnEveryDocument_data();
+    void agreesOnEveryDocument();
+    void agreesOnFaults_data();
+    void agreesOnFaults();
+
+private:
+    QTemporaryDir directory;
+};
+
+void ParallelItemsTest::agreesOnEveryDocument_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ItemSelection>("selection");
+
+    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
+    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
+    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
+    addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"));
+    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"));
+    // What a user has: the XML that Debian's packages install.
+    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), 300);
+    const QString benchData = source + QStringLiteral("/../shared/bench-data");
+    if (QDir(benchData).exists())
+        addDocuments(benchData, QStringLiteral("bench-data"));
+    else
+        QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
+}
+
+void ParallelItemsTest::agreesOnEveryDocument()
+{
+    QFETCH(QString, path);
+    QFETCH(ItemSelection, selection);
+    if (path.isEmpty())
+        QSKIP("../shared/bench-data is absent");
+    const QString disagreement = parallelDisagreement(path, selection);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+}
+
+void ParallelItemsTest::agreesOnFaults_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ParallelRoute>("route");
+
+    const QByteArray many = records(3000);
+    const QString everyRecord = QStringLiteral("/*/*");
+    const auto taken = ParallelRoute::Taken;
+    const auto fellBack = ParallelRoute::FellBack;
+    QTest::newRow("records") << "<root>" + many + "</root>" << everyRecord << taken;
+    QTest::newRow("records after a mark and a declaration")
+        << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>" + many + "</root>"
+        << everyRecord << taken;
+    QTest::newRow("a path that chooses some")
+        << "<root>" + many + "<s/>" + many + "</root>" << QStringLiteral("/root/s") << taken;
+    QTest::newRow("a comment that holds an element")
+        << "<root><!-- <r>no item</r> -->" + many + "</root>" << everyRecord << taken;
+    QTest::newRow("entities and namespaces from outside the items")
+        << "<!DOCTYPE root [<!ENTITY e \"&#233;t&#233;\"> <!-- ]> -->]>\n"
+           "<root xmlns:p=\"urn:p\" p:a=\"1\"><p:r>&e;</p:r>"
+            + many + "</root>"
+        << everyRecord << taken;
+    QTest::newRow("nested ancestors") << "<root><g>" + many + "</g><h>" + many + "</h></root>"
+                                      << QStringLiteral("/*/*/*") << taken;
+    QTest::newRow("an item that does not close")
+        << "<root>" + many + "<r>" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a character XML does not allow in an item")
+        << "<root>" + many + "<r>\x01</r>" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a character XML does not allow between items")
+        << "<root>" + many + "\x01" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("bytes that are not UTF-8")
+        << "<root>" + many + "<r>\xC3\x28</r>" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("an undeclared prefix")
+        << "<root>" + many + "<q:r/>" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("an element that an entity makes")
+        << "<!DOCTYPE root [<!ENTITY e \"<r/>\">]><root>" + many + "&e;</root>" << everyRecord
+        << fellBack;
+    QTest::newRow("a second root") << "<root>" + many + "</root><root/>" << everyRecord << fellBack;
+    QTest::newRow("the root not closed") << "<root>" + many << everyRecord << fellBack;
+    QTest::newRow("too deep inside an item")
+        << "<root>" + many + "<r>" + QByteArray("<d>").repeated(1100) + "</r></root>" << everyRecord
+        << fellBack;
+    QTest::newRow("UTF-16, which the scanner does not read")
+        << "\xFF\xFE" + QString::fromLatin1("<root>" + records(10) + "</root>").toUtf8()
+        << everyRecord << fellBack;
+}
+
+void ParallelItemsTest::agreesOnFaults()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, path);
+    QFETCH(ParallelRoute, route);
+    QVERIFY(directory.isValid());
+    const QString file = directory.filePath(QStringLiteral("document.xml"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(document), document.size());
+    out.close();
+
+    QString error;
+    const std::optional<ItemSelection> selection = ItemSelection::fromPath(path, &error);
+    QVERIFY2(selection, qPrintable(error));
+    // As cut by default, and in small pieces and batches, many of them in flight at once.
+    const CuttingLimits small { 100, 200 };
+    for (const CuttingLimits limits : { CuttingLimits(), small }) {
+        ParallelRoute taken {};
+        const QString disagreement = parallelDisagreement(file, *selection, &taken, limits);
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+        QCOMPARE(taken, route);
+    }
+}
+
+QTEST_GUILESS_MAIN(ParallelItemsTest)
+#include "tst_parallel_items.moc"

@@ -1,0 +1,96 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_ITEM_READER_H
+#define TAVREN_CONVERT_ITEM_READER_H
+
+#include "conversion/item_pipeline.h"
+#include "items/item_selection.h"
+#include "items/stream_items.h"
+#include "items/text_device.h"
+#include "items/text_window.h"
+#include "reading/text_source.h"
+
+#include <QtCore/QXmlStreamReader>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What stands in for the items of a text in which each was replaced by an empty element:
+// told of each element at the item depth that the reader meets, it says whether one of its
+// own stands there.
+class PlaceholderCheck {
+public:
+    virtual ~PlaceholderCheck() = default;
+    // The element from `start` to `end` in the text; false when it is no placeholder.
+    virtual bool passed(qint64 start, qint64 end) = 0;
+};
+
+// Reads a document's text with Qt's reader, pulling it from `input`, and hands each element
+// that `selection` chooses to `pipeline` as an item job. With `placeholders`, the text is one
+// whose items were taken out and converted elsewhere: every element at the item depth is only
+// shown to `placeholders`, and the reader checks the rest as it checks any document.
+class ItemReader {
+public:
+    ItemReader(const QString& path, const ItemSelection& selection, TextSource& input,
+        ItemPipeline& pipeline, const std::function<bool()>& beforeRead,
+        const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress,
+        PlaceholderCheck* placeholders = nullptr);
+
+    StreamOutcome run();
+    qint64 itemsFound() const { return items; }
+
+private:
+    std::optional<QByteArray> nextPiece();
+    qint64 lastStartTagOpen() const;
+    void findPrefixedReferences(const QString& piece, qint64 pieceStart);
+    void judgeReferences(QXmlStreamReader::TokenType token, qint64 end);
+    void refuseAt(qint64 at);
+    bool submit(ItemJob&& job);
+    StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
+    QString positionOf(qint64 tagStart, qint64 end) const;
+    bool startElement(qint64 end);
+    bool endElement(qint64 end);
+
+    const QString source;
+    const ItemSelection& selection;
+    const int itemDepth;
+    ItemPipeline& pipeline;
+    const std::function<bool()>& beforeRead;
+    const std::atomic<bool>& itemRefused;
+    const std::function<void(qint64, qint64)>& progress;
+    PlaceholderCheck* const placeholders;
+
+    TextSource& input;
+    TextDevice device;
+    QXmlStreamReader reader;
+    TextWindow window;
+    bool firstPiece = true;
+    bool deliveryStopped = false;
+    // Once an item is refused or the document is, no more items go: the rest is read only to
+    // find the fault that the whole document would name.
+    bool submitting = true;
+    // The failure for an element that an entity's text makes at item depth or above.
+    std::optional<StreamOutcome> cannotStream;
+    qint64 refusedAt = -1; // the first text that the check refuses, whose tokens Qt passes
+    std::deque<qint64> prefixedReferences; // where each lies, until its token is read
+    QString pieceTail; // the end of the last piece, for a reference split between two
+
+    QString doctype;
+    bool doctypeSeen = false;
+    QString ancestorTags; // the start tags of the item's ancestors, with their namespaces only
+    std::vector<qsizetype> ancestorTagSizes;
+    QStringList names;
+    int depth = 0;
+    bool rootSeen = false;
+    qint64 itemStart = -1; // -1 outside an item
+    qint64 items = 0; // the elements that the selection chose
+    QString itemPosition;
+    // Where the last token ended, and Qt's column there.
+    qint64 lastEnd = 0;
+    qint64 lastColumn = 0;
+};
+
+#endif // TAVREN_CONVERT_ITEM_READER_H

@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_PARALLEL_ITEMS_H
+#define TAVREN_CONVERT_PARALLEL_ITEMS_H
+
+#include "conversion/standard_output.h"
+#include "items/item_selection.h"
+#include "items/skeleton_source.h"
+#include "items/stream_items.h"
+
+#include <functional>
+#include <optional>
+
+// Streams a document's items with no XML reader on the reading thread: the markup scanner cuts
+// the items from the bytes, threads check and convert them in batches, and Qt's reader checks
+// what lies outside them, with each item replaced by a placeholder. A line goes out once all the
+// text before its item's end has passed its check.
+//
+// It takes a regular file in UTF-8 (a mark allowed) on more than one thread, and nothing else;
+// the serial reading takes the rest. It gives nothing when it does not take the document, and
+// when anything fails: the scanner's reading, a check, a conversion. `linesWritten` then says how
+// many of the document's lines went to `output`; the serial reading gives the same lines first,
+// and then what it gives for the fault. A write error gives CannotRun.
+std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
+    const ItemSelection& selection, int threads, LineOutput& output,
+    const std::function<void(qint64 read, qint64 size)>& progress, qint64& linesWritten,
+    CuttingLimits limits = {});
+
+#endif // TAVREN_CONVERT_PARALLEL_ITEMS_H

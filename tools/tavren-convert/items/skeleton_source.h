@@ -1,0 +1,87 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_SKELETON_SOURCE_H
+#define TAVREN_CONVERT_SKELETON_SOURCE_H
+
+#include "conversion/batch_conversion.h"
+#include "items/item_reader.h"
+#include "items/item_selection.h"
+#include "items/markup_scanner.h"
+#include "reading/text_source.h"
+
+#include <QtCore/QStringDecoder>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+// How much of the document one piece of the skeleton scans, and how many bytes of items one
+// batch holds (an item larger than that goes alone).
+struct CuttingLimits {
+    // Document bytes that one piece scans; the reader's window then holds little.
+    std::size_t bytesPerPiece = 1024 * 1024;
+    // Enough that Qt's reader and the DOCTYPE cost little per item, few enough that the threads
+    // share the work.
+    std::size_t batchBytes = 64 * 1024;
+};
+
+// The text that Qt's reader checks of a document whose items are cut from its bytes by the
+// markup scanner: the document with each element at the item depth replaced by "<_/>". Each
+// piece that the reader pulls scans the bytes on, and the items cut on the way go to `submit`
+// in batches; a batch's result is to be released once the reader has passed the placeholders
+// of all its items, which it tells passed().
+class SkeletonSource : public TextSource, public PlaceholderCheck, private ScanSink {
+public:
+    // `text` is UTF-8 without a byte order mark, and outlives the source and the batches;
+    // `markSize` is the size of the mark that came before it in the input.
+    SkeletonSource(std::string_view text, qint64 markSize, const ItemSelection& selection,
+        std::function<bool(ItemJob&&)> submit, CuttingLimits limits = {});
+
+    std::optional<DecodedPiece> next() override;
+    ExitStatus failureStatus() const override { return status; }
+    const QString& failure() const override { return reason; }
+    qint64 bytesRead() const override { return markSize + qint64(scanner.position()); }
+    qint64 size() const override { return markSize + qint64(text.size()); }
+
+    bool passed(qint64 start, qint64 end) override;
+    // The placeholders passed so far, and so the batches that may be released.
+    qint64 placeholdersPassed() const { return passedCount; }
+    // Whether the scanner read the whole text and the reader passed each of its placeholders.
+    bool complete() const;
+    // The elements that the selection chose.
+    qint64 chosen() const { return chosenCount; }
+
+private:
+    void outside(std::size_t begin, std::size_t end) override;
+    void item(std::size_t begin, std::size_t end, std::string_view name) override;
+    void closeBatch();
+    std::shared_ptr<const ItemWrapping> currentWrapping();
+    std::optional<DecodedPiece> fail(ExitStatus failed, const QString& why);
+
+    const std::string_view text;
+    const qint64 markSize;
+    const ItemSelection& selection;
+    const std::function<bool(ItemJob&&)> submit;
+    const CuttingLimits limits;
+    MarkupScanner scanner;
+    MarkupScanner::Status scanStatus = MarkupScanner::Status::Going;
+    QStringDecoder decoder;
+    ExitStatus status = Converted;
+    QString reason;
+
+    QByteArray piece; // the skeleton's next piece, in UTF-8
+    qint64 pieceUnits = 0; // its size in UTF-16 units
+    qint64 skeletonUnits = 0; // of the pieces given before it
+    std::deque<qint64> placeholderStarts; // in the skeleton, of those not passed yet
+    qint64 itemCount = 0;
+    qint64 passedCount = 0;
+    qint64 chosenCount = 0;
+
+    std::uint64_t wrappingAncestry = 0;
+    std::shared_ptr<const ItemWrapping> wrapping;
+    QStringList ancestorNames; // for a selection by path
+    std::shared_ptr<ItemBatch> batch;
+};
+
+#endif // TAVREN_CONVERT_SKELETON_SOURCE_H
