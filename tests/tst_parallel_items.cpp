@@ -124,6 +124,16 @@ void ParallelItemsTest::agreesOnFaults_data()
         << "<root>" + many + "<r>\x01</r>" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("a character XML does not allow between items")
         << "<root>" + many + "\x01" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a noncharacter between items, which Qt's reader lets pass")
+        << "<root>" + many + "\xEF\xBF\xBF" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a reference with 0x between items, which Qt's reader lets pass")
+        << "<root>" + many + "&#x0x41;" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a DOCTYPE after the root's start")
+        << "<root>" + many + "<!DOCTYPE root>" + many + "</root>" << everyRecord << fellBack;
+    QTest::newRow("an element that an entity makes above the items")
+        << "<!DOCTYPE root [<!ENTITY e \"<g/>\">]><root><h>" + many + "</h>&e;<h>" + many
+            + "</h></root>"
+        << QStringLiteral("/*/*/*") << fellBack;
     QTest::newRow("bytes that are not UTF-8")
         << "<root>" + many + "<r>\xC3\x28</r>" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("an undeclared prefix")

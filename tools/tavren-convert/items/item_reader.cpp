@@ -281,7 +281,10 @@ bool ItemReader::endElement(qint64 end)
         return true;
     }
     if (placeholders) {
-        const bool placeholder = placeholders->passed(itemStart, end);
+        // Past a refusal, or an element that no start tag of the text begins, the serial reading
+        // converts no more items: so neither may this one's go out.
+        const bool placeholder = submitting && (refusedAt < 0 || refusedAt >= end)
+            && placeholders->passed(itemStart, end);
         names.removeLast();
         itemStart = -1;
         return placeholder;
