@@ -7,22 +7,11 @@
 #include "items/skeleton_source.h"
 #include "reading/xml_decoding.h"
 
-#include <QtCore/QFile>
+#include "items/mapped_document.h"
+
 #include <QtCore/QStringConverter>
 
-#include <sys/stat.h>
-
 #include <atomic>
-
-namespace {
-
-bool isRegularFile(const QFile& file)
-{
-    struct stat status;
-    return fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-} // namespace
 
 std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
     const ItemSelection& selection, int threads, LineOutput& output,
@@ -32,22 +21,20 @@ std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
     linesWritten = 0;
     if (threads < 2 || path == QLatin1String("-"))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !isRegularFile(file) || file.size() <= 0)
+    MappedDocument document;
+    if (!document.open(path))
         return std::nullopt;
-    const qint64 size = file.size();
-    const uchar* bytes = file.map(0, size);
-    if (!bytes)
-        return std::nullopt;
-    const auto* data = reinterpret_cast<const char*>(bytes);
-    const XmlEncoding encoding = detectXmlEncoding(QByteArrayView(data, size));
+    const std::string_view bytes = document.bytes();
+    const XmlEncoding encoding
+        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     const auto named = QStringConverter::encodingForName(encoding.name.constData());
     if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
         return std::nullopt;
-    const std::string_view text(data + encoding.markSize, std::size_t(size - encoding.markSize));
+    const std::string_view text = bytes.substr(std::size_t(encoding.markSize));
 
     bool batchFailed = false; // set on the delivering thread, read after finish()
     qint64 written = 0;
+    std::atomic<qint64> batchesDelivered = 0;
     ItemPipeline pipeline(
         threads,
         [&](ItemResult&& result) {
@@ -56,6 +43,7 @@ std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
                 return false;
             }
             written += result.lines;
+            ++batchesDelivered;
             return output.append(result.line);
         },
         [&] { return output.flush(); });
@@ -67,7 +55,9 @@ std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
     // The reader asks for the next piece once it has read all of the last: the placeholders in
     // it have passed, and the batches cut before them may go.
     const std::function<bool()> beforeRead = [&] {
-        pipeline.release(skeleton.placeholdersPassed());
+        pipeline.release(skeleton.itemsPassed());
+        document.forgetBefore(
+            std::size_t(encoding.markSize) + skeleton.neededFrom(batchesDelivered));
         return pipeline.flush();
     };
     const std::atomic<bool> noItemRefused = false;
@@ -75,7 +65,7 @@ std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
         path, selection, skeleton, pipeline, beforeRead, noItemRefused, progress, &skeleton);
     const bool checked = reader.run().status == Converted && skeleton.complete();
     if (checked)
-        pipeline.release(skeleton.placeholdersPassed());
+        pipeline.release(skeleton.itemsPassed());
     else
         pipeline.stopDelivering();
     const bool delivered = pipeline.finish();

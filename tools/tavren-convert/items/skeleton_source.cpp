@@ -7,6 +7,15 @@ namespace {
 const char placeholder[] = "<_/>";
 constexpr qint64 placeholderSize = sizeof placeholder - 1;
 
+bool isWhiteSpace(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
 // The UTF-16 units of UTF-8 text: one for each character, two beyond U+FFFF.
 qint64 utf16Units(std::string_view bytes)
 {
@@ -52,9 +61,10 @@ std::optional<DecodedPiece> SkeletonSource::next()
         scanStatus = scanner.scan(limits.bytesPerPiece, *this);
         if (scanStatus == MarkupScanner::Status::Declined)
             return fail(NotConverted, QStringLiteral("the scanner does not take the text"));
-        // Each piece's batches go with it, so that once the reader asks for the next piece,
-        // all that was submitted may be released.
+        // Each piece's batches and placeholders go with it, so that once the reader asks for
+        // the next piece, all that was submitted may be released.
         closeBatch();
+        afterPlaceholder = false;
         if (status != Converted)
             return std::nullopt;
     }
@@ -68,6 +78,9 @@ std::optional<DecodedPiece> SkeletonSource::next()
 void SkeletonSource::outside(std::size_t begin, std::size_t end)
 {
     const std::string_view bytes = text.substr(begin, end - begin);
+    if (afterPlaceholder && isWhiteSpace(bytes))
+        return;
+    afterPlaceholder = false;
     piece.append(bytes.data(), qsizetype(bytes.size()));
     pieceUnits += utf16Units(bytes);
 }
@@ -98,9 +111,14 @@ std::shared_ptr<const ItemWrapping> SkeletonSource::currentWrapping()
 
 void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view name)
 {
-    placeholderStarts.push_back(skeletonUnits + pieceUnits);
-    piece.append(placeholder, placeholderSize);
-    pieceUnits += placeholderSize;
+    if (afterPlaceholder) {
+        ++placeholders.back().items;
+    } else {
+        placeholders.push_back({ skeletonUnits + pieceUnits, 1 });
+        piece.append(placeholder, placeholderSize);
+        pieceUnits += placeholderSize;
+        afterPlaceholder = true;
+    }
     ++itemCount;
     if (status != Converted)
         return;
@@ -130,6 +148,7 @@ void SkeletonSource::closeBatch()
 {
     if (!batch)
         return;
+    batchBegins.push_back(batch->items.front().begin);
     ItemJob job;
     job.batch = std::move(batch);
     job.releasedBy = itemCount;
@@ -140,16 +159,23 @@ void SkeletonSource::closeBatch()
 
 bool SkeletonSource::passed(qint64 start, qint64 end)
 {
-    if (placeholderStarts.empty() || placeholderStarts.front() != start
+    if (placeholders.empty() || placeholders.front().start != start
         || end != start + placeholderSize)
         return false;
-    placeholderStarts.pop_front();
-    ++passedCount;
+    passedCount += placeholders.front().items;
+    placeholders.pop_front();
     return true;
 }
 
 bool SkeletonSource::complete() const
 {
-    return scanStatus == MarkupScanner::Status::Done && status == Converted
-        && placeholderStarts.empty() && passedCount == itemCount;
+    return scanStatus == MarkupScanner::Status::Done && status == Converted && placeholders.empty()
+        && passedCount == itemCount;
+}
+
+std::size_t SkeletonSource::neededFrom(qint64 delivered)
+{
+    for (; batchesForgotten < delivered && !batchBegins.empty(); ++batchesForgotten)
+        batchBegins.pop_front();
+    return batchBegins.empty() ? scanner.position() : batchBegins.front();
 }

@@ -27,7 +27,9 @@ struct CuttingLimits {
 };
 
 // The text that Qt's reader checks of a document whose items are cut from its bytes by the
-// markup scanner: the document with each element at the item depth replaced by "<_/>". Each
+// markup scanner: the document with each element at the item depth replaced by "<_/>", and
+// items with nothing but white space between them by one, since white space after an element
+// changes nothing that a check finds. Each
 // piece that the reader pulls scans the bytes on, and the items cut on the way go to `submit`
 // in batches; a batch's result is to be released once the reader has passed the placeholders
 // of all its items, which it tells passed().
@@ -45,12 +47,17 @@ public:
     qint64 size() const override { return markSize + qint64(text.size()); }
 
     bool passed(qint64 start, qint64 end) override;
-    // The placeholders passed so far, and so the batches that may be released.
-    qint64 placeholdersPassed() const { return passedCount; }
+    // The items whose placeholders have passed so far, and so the batches that may be
+    // released.
+    qint64 itemsPassed() const { return passedCount; }
     // Whether the scanner read the whole text and the reader passed each of its placeholders.
     bool complete() const;
     // The elements that the selection chose.
     qint64 chosen() const { return chosenCount; }
+    // Where in the text the bytes begin that the batches not delivered yet may still read, once
+    // the first `delivered` batches are; what lies before is no more needed but for the
+    // DOCTYPE, which is short and read again.
+    std::size_t neededFrom(qint64 delivered);
 
 private:
     void outside(std::size_t begin, std::size_t end) override;
@@ -73,7 +80,12 @@ private:
     QByteArray piece; // the skeleton's next piece, in UTF-8
     qint64 pieceUnits = 0; // its size in UTF-16 units
     qint64 skeletonUnits = 0; // of the pieces given before it
-    std::deque<qint64> placeholderStarts; // in the skeleton, of those not passed yet
+    struct Placeholder {
+        qint64 start; // in the skeleton
+        qint64 items; // that it stands for
+    };
+    std::deque<Placeholder> placeholders; // not passed yet
+    bool afterPlaceholder = false; // nothing but white space since the last one
     qint64 itemCount = 0;
     qint64 passedCount = 0;
     qint64 chosenCount = 0;
@@ -82,6 +94,8 @@ private:
     std::shared_ptr<const ItemWrapping> wrapping;
     QStringList ancestorNames; // for a selection by path
     std::shared_ptr<ItemBatch> batch;
+    std::deque<std::size_t> batchBegins; // of the batches submitted and not known delivered
+    qint64 batchesForgotten = 0; // taken off batchBegins
 };
 
 #endif // TAVREN_CONVERT_SKELETON_SOURCE_H

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "items/mapped_document.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Pages are handed back this many bytes at a time, so the calls cost nothing beside the reading.
+constexpr std::size_t forgetBytesAtLeast = 16 * 1024 * 1024;
+
+} // namespace
+
+bool MappedDocument::open(const QString& path)
+{
+    // Opening a named pipe would wait for its writer, and take what the serial reading is to
+    // read; so what is no regular file by its name is not opened.
+    struct stat status;
+    if (stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return false;
+    const uchar* mapped = file.map(0, status.st_size);
+    if (!mapped)
+        return false;
+    text = std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(status.st_size));
+    return true;
+}
+
+void MappedDocument::forgetBefore(std::size_t offset)
+{
+#ifdef MADV_DONTNEED
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t end = offset / page * page;
+    if (end < forgotten + forgetBytesAtLeast)
+        return;
+    // The mapping is read only, so its pages are the file's, never changed copies.
+    if (madvise(const_cast<char*>(text.data()) + forgotten, end - forgotten, MADV_DONTNEED) == 0)
+        forgotten = end;
+#else
+    (void)offset;
+#endif
+}
