@@ -109,8 +109,9 @@ namespace {
                 return QtJsonWriting::Unsure;
             if (enclosing + child.depth > maxQtJsonDepth)
                 return QtJsonWriting::TooDeep;
-            // The value was laid out for the root's own level; each level deeper adds an
-            // indent after each of its line breaks, which lie only between tokens.
+            // The value was laid out as a member of the root's object; in a list it lies a level
+            // deeper, one indent more after each of its line breaks (which stand only between
+            // tokens, since strings escape them).
             const std::size_t extra = std::size_t(enclosing - rootMemberLevel) * indentWidth;
             if (!indented_ || extra == 0) {
                 out += child.value;
