@@ -16,18 +16,20 @@ namespace {
 
     constexpr std::size_t indentWidth = 4;
 
+    // Where a child of the root stands as a member of the root's object: inside the
+    // document's object and the root's.
+    constexpr int rootMemberLevel = 2;
+
     // Orders two UTF-8 strings as QString orders their UTF-16 forms. UTF-8 bytes order as code
     // points do, and so do UTF-16 code units but for one case: a character from U+E000 to
     // U+FFFF (lead byte EE or EF) comes after one beyond U+FFFF (lead byte F0 to F4), whose
     // leading surrogate lies below U+E000. Both strings are valid UTF-8, so their first
     // differing bytes begin characters in both or in neither.
-    bool lessInUtf16(const Value& a, const Value& b)
+    bool lessInUtf16(const char* a, std::size_t aSize, const char* b, std::size_t bSize)
     {
-        const auto* x = reinterpret_cast<const unsigned char*>(a.GetString());
-        const auto* y = reinterpret_cast<const unsigned char*>(b.GetString());
-        const std::size_t xSize = a.GetStringLength();
-        const std::size_t ySize = b.GetStringLength();
-        const std::size_t common = std::min(xSize, ySize);
+        const auto* x = reinterpret_cast<const unsigned char*>(a);
+        const auto* y = reinterpret_cast<const unsigned char*>(b);
+        const std::size_t common = std::min(aSize, bSize);
         for (std::size_t i = 0; i < common; ++i) {
             if (x[i] == y[i])
                 continue;
@@ -35,7 +37,12 @@ namespace {
                 || (y[i] >= 0xEE && y[i] <= 0xEF && x[i] >= 0xF0);
             return flipped ? x[i] > y[i] : x[i] < y[i];
         }
-        return xSize < ySize;
+        return aSize < bSize;
+    }
+
+    bool lessInUtf16(const Value& a, const Value& b)
+    {
+        return lessInUtf16(a.GetString(), a.GetStringLength(), b.GetString(), b.GetStringLength());
     }
 
     bool sameString(const Value& a, const Value& b)
@@ -71,19 +78,84 @@ namespace {
         return 0;
     }
 
+    // The root's children, handed out where the skeleton's nulls stand. The skeleton's root
+    // object is written in QString order of its member names, so the children are sorted the
+    // same way, those of one name staying in document order: then the k-th null met is the
+    // k-th child here.
+    class ChildValues {
+    public:
+        ChildValues(std::vector<WrittenChild>& children, bool indented)
+            : indented_(indented)
+        {
+            order_.reserve(children.size());
+            for (WrittenChild& child : children)
+                order_.push_back(&child);
+            std::stable_sort(
+                order_.begin(), order_.end(), [](const WrittenChild* a, const WrittenChild* b) {
+                    return lessInUtf16(
+                        a->name.data(), a->name.size(), b->name.data(), b->name.size());
+                });
+        }
+
+        // Appends the next child's value for a null under the member `name` that lies inside
+        // `enclosing` arrays and objects.
+        QtJsonWriting put(const Value* name, int enclosing, std::string& out)
+        {
+            if (!name || next_ == order_.size())
+                return QtJsonWriting::Unsure;
+            WrittenChild& child = *order_[next_++];
+            if (child.name.size() != name->GetStringLength()
+                || std::memcmp(child.name.data(), name->GetString(), child.name.size()) != 0)
+                return QtJsonWriting::Unsure;
+            if (enclosing + child.depth > maxQtJsonDepth)
+                return QtJsonWriting::TooDeep;
+            // The value was laid out as a member of the root's object; in a list it lies a level
+            // deeper, one indent more after each of its line breaks (which stand only between
+            // tokens, since strings escape them).
+            const std::size_t extra = std::size_t(enclosing - rootMemberLevel) * indentWidth;
+            if (!indented_ || extra == 0) {
+                out += child.value;
+            } else {
+                std::size_t from = 0;
+                for (std::size_t at; (at = child.value.find('\n', from)) != std::string::npos;
+                     from = at + 1) {
+                    out.append(child.value, from, at + 1 - from);
+                    out.append(extra, ' ');
+                }
+                out.append(child.value, from, std::string::npos);
+            }
+            std::string().swap(child.value);
+            return QtJsonWriting::Written;
+        }
+
+        bool allUsed() const { return next_ == order_.size(); }
+
+    private:
+        const bool indented_;
+        std::vector<WrittenChild*> order_;
+        std::size_t next_ = 0;
+    };
+
     class QtJsonOutput {
     public:
-        QtJsonOutput(JsonLayout layout, std::string& out)
+        // With `children`, a null inside the root's object stands for the next child's value.
+        QtJsonOutput(JsonLayout layout, std::string& out, ChildValues* children = nullptr)
             : indented_(layout == JsonLayout::Indented)
             , out_(out)
+            , children_(children)
         {
         }
+
+        // The deepest level of nesting written so far.
+        int deepestLevel() const { return deepest_; }
 
         // Writes `value`, which lies inside `enclosing` arrays and objects.
         QtJsonWriting value(const Value& value, int enclosing)
         {
             switch (value.GetType()) {
             case rapidjson::kNullType:
+                if (children_ && enclosing >= rootMemberLevel)
+                    return children_->put(memberName_, enclosing, out_);
                 out_ += "null";
                 return QtJsonWriting::Written;
             case rapidjson::kStringType:
@@ -192,6 +264,7 @@ namespace {
 
         QtJsonWriting object(const Value& object, int level)
         {
+            deepest_ = std::max(deepest_, level);
             // The members in QString order, on a stack that nested objects share.
             const std::size_t base = order_.size();
             for (const Member& member : object.GetObject())
@@ -214,6 +287,7 @@ namespace {
                     break;
                 }
                 out_ += indented_ ? ": " : ":";
+                memberName_ = &member->name;
                 result = value(member->value, level);
             }
             order_.resize(base);
@@ -223,6 +297,7 @@ namespace {
 
         QtJsonWriting array(const Value& array, int level)
         {
+            deepest_ = std::max(deepest_, level);
             out_ += '[';
             bool first = true;
             for (const Value& element : array.GetArray()) {
@@ -239,6 +314,9 @@ namespace {
         const bool indented_;
         std::string& out_;
         std::vector<const Member*> order_;
+        ChildValues* const children_;
+        const Value* memberName_ = nullptr; // of the member whose value is being written
+        int deepest_ = 0;
     };
 
     bool read(const std::string& json, rapidjson::Document& document)
@@ -249,48 +327,70 @@ namespace {
         return !document.HasParseError();
     }
 
+    // Writes the document as writeQtJsonDocument does, with `children` (if any) in place of
+    // the nulls inside the root's object; `size` is about the size of what comes out.
+    QtJsonWriting writeDocument(const std::string& json, JsonLayout layout, std::size_t size,
+        ChildValues* children, std::string& out)
+    {
+        rapidjson::Document document;
+        if (!read(json, document))
+            return QtJsonWriting::Unsure;
+        out.clear();
+        out.reserve(size);
+        QtJsonOutput output(layout, out, children);
+        const QtJsonWriting result = output.value(document, 0);
+        if (result == QtJsonWriting::Written && layout == JsonLayout::Indented)
+            out += '\n';
+        return result;
+    }
+
+    // The JSON text comes out at about the size of the translation's, more with indentation.
+    std::size_t writtenSize(std::size_t jsonSize, JsonLayout layout)
+    {
+        return layout == JsonLayout::Indented ? 2 * jsonSize : jsonSize + 1;
+    }
+
+    // The item at the end of the element path `names` in the translated document, or null
+    // where the path does not lead through ancestors that hold only attributes besides it.
+    const Value* itemOnPath(const Value& document, const std::vector<std::string>& names)
+    {
+        if (names.empty())
+            return nullptr;
+        const Value* item = &document;
+        for (const std::string& name : names) {
+            if (!item->IsObject())
+                return nullptr;
+            const Value* next = nullptr;
+            for (const Member& member : item->GetObject()) {
+                const bool onPath = member.name.GetStringLength() == name.size()
+                    && std::memcmp(member.name.GetString(), name.data(), name.size()) == 0;
+                // Anything but the path and attributes could reach deeper than the item.
+                if ((onPath && next) || (!onPath && !member.value.IsString()))
+                    return nullptr;
+                if (onPath)
+                    next = &member.value;
+            }
+            if (!next)
+                return nullptr;
+            item = next;
+        }
+        return item;
+    }
+
 } // namespace
 
 QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out)
 {
-    // The JSON text comes out at about the size of the translation's, more with indentation.
-    const std::size_t jsonSize = json.size();
-    rapidjson::Document document;
-    if (!read(json, document))
-        return QtJsonWriting::Unsure;
-    out.clear();
-    out.reserve(layout == JsonLayout::Indented ? 2 * jsonSize : jsonSize + 1);
-    QtJsonOutput output(layout, out);
-    const QtJsonWriting result = output.value(document, 0);
-    if (result == QtJsonWriting::Written && layout == JsonLayout::Indented)
-        out += '\n';
-    return result;
+    return writeDocument(json, layout, writtenSize(json.size(), layout), nullptr, out);
 }
 
 QtJsonWriting writeQtJsonItem(
     const std::string& json, const std::vector<std::string>& names, std::string& out)
 {
     rapidjson::Document document;
-    if (names.empty() || !read(json, document))
+    const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
+    if (!item)
         return QtJsonWriting::Unsure;
-    const Value* item = &document;
-    for (const std::string& name : names) {
-        if (!item->IsObject())
-            return QtJsonWriting::Unsure;
-        const Value* next = nullptr;
-        for (const Member& member : item->GetObject()) {
-            const bool onPath = member.name.GetStringLength() == name.size()
-                && std::memcmp(member.name.GetString(), name.data(), name.size()) == 0;
-            // Anything but the path and attributes could reach deeper than the item.
-            if ((onPath && next) || (!onPath && !member.value.IsString()))
-                return QtJsonWriting::Unsure;
-            if (onPath)
-                next = &member.value;
-        }
-        if (!next)
-            return QtJsonWriting::Unsure;
-        item = next;
-    }
     out.clear();
     QtJsonOutput output(JsonLayout::Compact, out);
     out += '{';
@@ -299,6 +399,40 @@ QtJsonWriting writeQtJsonItem(
     out += ':';
     const QtJsonWriting result = output.value(*item, int(names.size()));
     out += '}';
+    return result;
+}
+
+QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::string>& names,
+    JsonLayout layout, std::string& out, int& depth)
+{
+    rapidjson::Document document;
+    const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
+    if (!item)
+        return QtJsonWriting::Unsure;
+    out.clear();
+    out.reserve(writtenSize(json.size(), layout));
+    QtJsonOutput output(layout, out);
+    const int enclosing = int(names.size());
+    const QtJsonWriting result = output.value(*item, enclosing);
+    depth = std::max(0, output.deepestLevel() - enclosing);
+    return result;
+}
+
+QtJsonWriting assembleQtJsonDocument(const std::string& skeletonJson,
+    std::vector<WrittenChild>& children, JsonLayout layout, std::string& out)
+{
+    std::size_t size = writtenSize(skeletonJson.size(), layout);
+    for (const WrittenChild& child : children) {
+        size += child.value.size();
+        // A child in a list gains an indent a line.
+        if (layout == JsonLayout::Indented)
+            size += indentWidth
+                * std::size_t(std::count(child.value.begin(), child.value.end(), '\n'));
+    }
+    ChildValues values(children, layout == JsonLayout::Indented);
+    const QtJsonWriting result = writeDocument(skeletonJson, layout, size, &values, out);
+    if (result == QtJsonWriting::Written && !values.allUsed())
+        return QtJsonWriting::Unsure;
     return result;
 }
 

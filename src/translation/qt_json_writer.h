@@ -44,6 +44,35 @@ QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, st
 QtJsonWriting writeQtJsonItem(
     const std::string& json, const std::vector<std::string>& names, std::string& out);
 
+// A whole document can be written from parts made apart: the values of the root's child
+// elements, each written on its own, and a skeleton, the document with each child of the root
+// replaced by an empty element of its name, whose translation holds a null where each child's
+// value goes (the k-th null under a name stands for the k-th child of that name).
+
+// Writes only the value of the item that writeQtJsonItem finds by the same path and rules,
+// in `layout`, as it stands as a member of its parent's object: the first line unindented,
+// the lines after it indented for the item's level. `depth` is the nesting of the value
+// itself (0 for a string or null), so that a list level that only the skeleton shows can be
+// counted.
+QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::string>& names,
+    JsonLayout layout, std::string& out, int& depth);
+
+// One child of the root as writeQtJsonValue wrote it, with names {ROOT, name}.
+struct WrittenChild {
+    std::string name; // the element's qualified name, UTF-8
+    std::string value;
+    int depth;
+};
+
+// Writes what writeQtJsonDocument writes of the whole document's translation, from the
+// translation of its skeleton and its root's children in document order, written in the same
+// layout. Each child's value is freed once it is copied. Gives TooDeep where a child's value
+// nests too deep in the list that holds it; a child that writeQtJsonValue found TooDeep makes
+// the whole document so, which the caller answers without assembling. Gives Unsure where the
+// children do not match the skeleton's nulls.
+QtJsonWriting assembleQtJsonDocument(const std::string& skeletonJson,
+    std::vector<WrittenChild>& children, JsonLayout layout, std::string& out);
+
 } // namespace tavren
 
 #endif // TAVREN_QT_JSON_WRITER_H

@@ -1,0 +1,280 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+// A whole document written from its parts, the values of its root's children written apart and
+// put in place in the translation of a skeleton that stands an empty element for each child,
+// against the whole document's translation written at once.
+#include "assembly_comparison.h"
+#include "reading/xml_decoding.h"
+#include "root_children.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtTest/QtTest>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The documents taken from /usr/share: enough for variety, few enough to run in seconds.
+constexpr qsizetype systemDocumentCount = 300;
+
+// The deepest element that converts: at the check's limit, its parent's object stands at the
+// deepest level that Qt's JSON reader takes.
+constexpr int deepestElement = tavren::maxConvertibleDepth;
+
+std::optional<QString> wellFormedText(const QByteArray& bytes)
+{
+    const DecodedXml decoded = decodeXml(bytes);
+    if (!decoded.error.isEmpty())
+        return std::nullopt;
+    const tavren::XmlCheck check = tavren::checkXml(decoded.text, tavren::maxConvertibleDepth);
+    if (check.result != tavren::XmlCheck::WellFormed)
+        return std::nullopt;
+    return decoded.text;
+}
+
+QByteArray fileBytes(const QString& path, qsizetype skipped)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().mid(skipped) : QByteArray();
+}
+
+// Adds a row for each well-formed document among `paths`, named by its path below `base`;
+// the first `skipped` bytes of each file are no part of its document.
+void addDocuments(
+    const QStringList& paths, const QString& label, const QString& base, qsizetype skipped = 0)
+{
+    for (const QString& path : paths) {
+        if (wellFormedText(fileBytes(path, skipped)))
+            QTest::addRow("%s/%s", qPrintable(label), qPrintable(QDir(base).relativeFilePath(path)))
+                << path << skipped;
+    }
+}
+
+void addDirectory(const QString& directory, const QString& label, qsizetype skipped = 0)
+{
+    QStringList paths;
+    const QDir dir(directory);
+    for (const QString& name : dir.entryList({ QStringLiteral("*.xml") }, QDir::Files))
+        paths.append(dir.filePath(name));
+    addDocuments(paths, label, directory, skipped);
+}
+
+// Documents spread evenly over all of /usr/share in path order, which groups them by package.
+QStringList systemDocuments()
+{
+    QStringList paths;
+    QDirIterator files(QStringLiteral("/usr/share"), { QStringLiteral("*.xml") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths.append(files.next());
+    std::sort(paths.begin(), paths.end());
+    const qsizetype stride = std::max<qsizetype>(1, paths.size() / systemDocumentCount);
+    QStringList taken;
+    for (qsizetype i = 0; i < paths.size() && taken.size() < systemDocumentCount; i += stride)
+        taken.append(paths.at(i));
+    return taken;
+}
+
+// A root holding one child "c" whose elements "e" nest down to `depth`, the innermost holding
+// `innermost`; with `after` after that child.
+QString deepChild(int depth, const QString& innermost, const QString& after = QString())
+{
+    const int chain = depth - 2; // below the root and the child
+    return QStringLiteral("<r><c>") + QStringLiteral("<e>").repeated(chain - 1) + innermost
+        + QStringLiteral("</e>").repeated(chain - 1) + QStringLiteral("</c>") + after
+        + QStringLiteral("</r>");
+}
+
+QByteArray deepChildJson(int depth)
+{
+    const int chain = depth - 2;
+    return QByteArray("{\"r\":{\"c\":") + QByteArray("{\"e\":").repeated(chain) + "\"t\""
+        + QByteArray("}").repeated(chain) + "}}";
+}
+
+tavren::XmlCheck checked(const QString& text)
+{
+    return tavren::checkXml(text, tavren::maxConvertibleDepth);
+}
+
+} // namespace
+
+class AssemblyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void assembledLikeWhole_data();
+    void assembledLikeWhole();
+    void everyDocument_data();
+    void everyDocument();
+    void handMadeParts_data();
+    void handMadeParts();
+};
+
+void AssemblyTest::assembledLikeWhole_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QByteArray>("compact"); // what the whole document gives
+
+    QTest::newRow("repeated child names make a list")
+        << QStringLiteral("<r><a>1</a><b/><a><x>2</x><x/></a><a/></r>")
+        << QByteArray(R"({"r":{"a":["1",{"x":["2",null]},null],"b":null}})");
+    QTest::newRow("a lone child") << QStringLiteral("<r><a><b>1</b></a></r>")
+                                  << QByteArray(R"({"r":{"a":{"b":"1"}}})");
+    QTest::newRow("text between children")
+        << QStringLiteral("<r>one<a>1</a>two<b>2</b>three</r>")
+        << QByteArray(R"({"r":{"#text":["one","two","three"],"a":"1","b":"2"}})");
+    QTest::newRow("text beside one child")
+        << QStringLiteral("<r>one<a>1</a></r>") << QByteArray(R"({"r":{"#text":"one","a":"1"}})");
+    QTest::newRow("CDATA between children")
+        << QStringLiteral("<r><![CDATA[x<y]]><a>1</a><![CDATA[z]]></r>")
+        << QByteArray(R"({"r":{"#text":["x<y","z"],"a":"1"}})");
+    QTest::newRow("attributes on the root")
+        << QStringLiteral("<r id=\"1\" z=\"2\"><a k=\"v\">t</a><a/></r>")
+        << QByteArray(R"({"r":{"@id":"1","@z":"2","a":[{"#text":"t","@k":"v"},null]}})");
+    QTest::newRow("an empty root") << QStringLiteral("<r></r>") << QByteArray(R"({"r":null})");
+    QTest::newRow("an empty-element root") << QStringLiteral("<r/>") << QByteArray(R"({"r":null})");
+    QTest::newRow("a root with only text")
+        << QStringLiteral("<r>text</r>") << QByteArray(R"({"r":"text"})");
+    QTest::newRow("a root with only attributes")
+        << QStringLiteral("<r a=\"1\"/>") << QByteArray(R"({"r":{"@a":"1"}})");
+    QTest::newRow("a leading U+FEFF in strings")
+        << QStringLiteral("<r>\uFEFFtext<a>\uFEFFx</a><a b=\"\uFEFFv\"/></r>")
+        << QStringLiteral(
+               "{\"r\":{\"#text\":\"\\uFEFFtext\",\"a\":[\"\\uFEFFx\",{\"@b\":\"\\uFEFFv\"}]}}")
+               .toUtf8();
+    QTest::newRow("namespaces declared on the root")
+        << QStringLiteral(
+               "<p:r xmlns:p=\"urn:&amp;p\" xmlns=\"urn:d\"><p:a>1</p:a><b p:x=\"2\"/></p:r>")
+        << QByteArray(
+               R"({"p:r":{"@xmlns":"urn:d","@xmlns:p":"urn:&p","b":{"@p:x":"2"},"p:a":"1"}})");
+    QTest::newRow("an entity declared in the prolog")
+        << QStringLiteral(
+               "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"v\">]><r><a>&e;</a>&e;<a/></r>")
+        << QByteArray(R"({"r":{"#text":"&e;","a":["&e;",null]}})");
+    QTest::newRow("comments and instructions between children")
+        << QStringLiteral("<!--c--><r><!--x--><a/><?p d?><a>1</a>t<!--y-->u</r><!--z-->")
+        << QByteArray(R"({"r":{"#text":["t","u"],"a":[null,"1"]}})");
+    QTest::newRow("a child at the depth limit")
+        << deepChild(deepestElement, QStringLiteral("<e>t</e>")) << deepChildJson(deepestElement);
+    QTest::newRow("a child that its list takes past the depth limit") << deepChild(deepestElement,
+        QStringLiteral("<e>t</e>"), QStringLiteral("<c/>")) << QByteArray("(too deep)");
+    QTest::newRow("a child past the depth limit on its own")
+        << deepChild(deepestElement, QStringLiteral("<e a=\"1\"/>")) << QByteArray("(too deep)");
+}
+
+void AssemblyTest::assembledLikeWhole()
+{
+    QFETCH(QString, xml);
+    QFETCH(QByteArray, compact);
+
+    const tavren::XmlCheck check = checked(xml);
+    QCOMPARE(check.result, tavren::XmlCheck::WellFormed);
+    QCOMPARE(
+        QByteArray::fromStdString(writtenWhole(xml, check, tavren::JsonLayout::Compact)), compact);
+    const std::optional<RootChildren> parts = splitRootChildren(xml);
+    QVERIFY(parts);
+    const QString disagreement = assemblyDisagreement(xml, check, *parts);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
+}
+
+void AssemblyTest::everyDocument_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qsizetype>("skipped");
+
+    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
+    addDirectory(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
+    addDirectory(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
+    // Each of the stream's seeds begins with two bytes for the stream's choices.
+    addDirectory(
+        source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"), 2);
+    addDirectory(source + QStringLiteral("/examples"), QStringLiteral("examples"));
+    addDocuments(systemDocuments(), QStringLiteral("/usr/share"), QStringLiteral("/usr/share"));
+    const QString benchData = source + QStringLiteral("/../shared/bench-data");
+    if (QDir(benchData).exists())
+        addDirectory(benchData, QStringLiteral("bench-data"));
+    else
+        QTest::newRow("bench-data") << QString() << qsizetype(0);
+}
+
+void AssemblyTest::everyDocument()
+{
+    QFETCH(QString, path);
+    QFETCH(qsizetype, skipped);
+    if (path.isEmpty())
+        QSKIP("../shared/bench-data is absent");
+
+    const std::optional<QString> text = wellFormedText(fileBytes(path, skipped));
+    QVERIFY(text);
+    const std::optional<RootChildren> parts = splitRootChildren(*text);
+    if (!parts)
+        QSKIP("an entity's replacement text holds markup");
+    const QString disagreement = assemblyDisagreement(*text, checked(*text), *parts);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
+}
+
+void AssemblyTest::handMadeParts_data()
+{
+    QTest::addColumn<QByteArray>("skeleton");
+    QTest::addColumn<QStringList>("names");
+    // The translation of the whole document, with "K" for the value of child K; empty where
+    // the children do not match the skeleton.
+    QTest::addColumn<QByteArray>("whole");
+
+    // Qt's reader takes no element name with such characters, so only hand-made parts hold
+    // them.
+    QTest::newRow("names whose QString order is not their UTF-8 order")
+        << QStringLiteral("{\"r\":{\"\uFF5A\":null,\"\U00010400\":[null,null],\"a\":null}}")
+               .toUtf8()
+        << QStringList { QStringLiteral("\uFF5A"), QStringLiteral("\U00010400"),
+               QStringLiteral("a"), QStringLiteral("\U00010400") }
+        << QStringLiteral("{\"r\":{\"\uFF5A\":\"0\",\"\U00010400\":[\"1\",\"3\"],\"a\":\"2\"}}")
+               .toUtf8();
+    QTest::newRow("a child too few") << QByteArray(R"({"r":{"a":null,"b":null}})")
+                                     << QStringList { QStringLiteral("a") } << QByteArray();
+    QTest::newRow("a child too many")
+        << QByteArray(R"({"r":{"a":null}})")
+        << QStringList { QStringLiteral("a"), QStringLiteral("b") } << QByteArray();
+    QTest::newRow("a name the skeleton does not hold")
+        << QByteArray(R"({"r":{"a":null}})") << QStringList { QStringLiteral("b") } << QByteArray();
+    QTest::newRow("a list the children do not fill")
+        << QByteArray(R"({"r":{"a":[null,null]}})") << QStringList { QStringLiteral("a") }
+        << QByteArray();
+    QTest::newRow("a list the children overfill")
+        << QByteArray(R"({"r":{"a":[null,null],"b":null}})")
+        << QStringList { QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a") }
+        << QByteArray();
+}
+
+void AssemblyTest::handMadeParts()
+{
+    QFETCH(QByteArray, skeleton);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, whole);
+
+    for (const auto layout : { tavren::JsonLayout::Compact, tavren::JsonLayout::Indented }) {
+        std::vector<tavren::WrittenChild> children;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            children.push_back({ names.at(i).toStdString(), '"' + std::to_string(i) + '"', 0 });
+        std::string assembled;
+        const tavren::QtJsonWriting result
+            = tavren::assembleQtJsonDocument(skeleton.toStdString(), children, layout, assembled);
+        if (whole.isEmpty()) {
+            QCOMPARE(result, tavren::QtJsonWriting::Unsure);
+            continue;
+        }
+        std::string written;
+        QCOMPARE(tavren::writeQtJsonDocument(whole.toStdString(), layout, written),
+            tavren::QtJsonWriting::Written);
+        QCOMPARE(result, tavren::QtJsonWriting::Written);
+        QCOMPARE(QByteArray::fromStdString(assembled), QByteArray::fromStdString(written));
+    }
+}
+
+QTEST_GUILESS_MAIN(AssemblyTest)
+#include "tst_assembly.moc"
