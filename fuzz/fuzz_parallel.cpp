@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-// Holds tavren-convert's parallel reading of items (the markup scanner, batches checked on
-// threads, Qt's reader over what lies outside the items, and the serial reading where it gives
-// way) against the serial reading on one thread: the same lines, exit status and message.
+// Holds tavren-convert's parallel readings (the markup scanner, batches checked on threads, Qt's
+// reader over what lies outside them) against the serial ones on one thread: for items, with the
+// serial reading where the parallel one gives way, the same lines, exit status and message; for a
+// whole document assembled from its root's children, the same bytes in both layouts.
 //
-// The first byte picks the items (every element at depth 1, 2 or 3, or those at /*/a) and how
-// small the pieces of the scan and the batches are, so that short texts fill several.
+// The first byte picks the items (every element at depth 1, 2 or 3, or those at /*/a) or the
+// whole document, and how small the pieces of the scan and the batches are, so that short texts
+// fill several.
 #include "parallel_comparison.h"
 
 #include <QtCore/QFile>
@@ -50,10 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || file.write(reinterpret_cast<const char*>(data) + 1, textSize) != textSize)
             std::abort();
     }
-    const QString disagreement
-        = parallelDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
+    QString disagreement;
+    if ((data[0] & 0x04) == 0) {
+        disagreement
+            = parallelDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
+    } else {
+        for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
+            if (disagreement.isEmpty())
+                disagreement = wholeDisagreement(path, format, nullptr, limitsFor(data[0]));
+        }
+    }
     if (!disagreement.isEmpty()) {
-        std::fprintf(stderr, "selection %d: %s\n", data[0] % 4, disagreement.toUtf8().constData());
+        std::fprintf(stderr, "choice %d: %s\n", data[0] % 8, disagreement.toUtf8().constData());
         std::abort();
     }
     return 0;

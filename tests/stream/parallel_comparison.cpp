@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "parallel_comparison.h"
 
+#include "conversion/whole_on_threads.h"
 #include "items/parallel_items.h"
 #include "items/stream_items.h"
 
@@ -86,5 +87,29 @@ QString parallelDisagreement(
     return QStringLiteral("%1 way: %2; serial: %3; lines differ from byte %4")
         .arg(taken ? QStringLiteral("parallel") : QStringLiteral("fallen back"),
             described(parallel), described(serial))
+        .arg(same);
+}
+
+QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
+    ParallelRoute* route, CuttingLimits limits)
+{
+    const std::optional<Conversion> threaded
+        = convertWholeOnThreads(path, format, parallelThreads, limits);
+    if (route)
+        *route = threaded ? ParallelRoute::Taken : ParallelRoute::FellBack;
+    if (!threaded)
+        return QString();
+    const Conversion alone = convertFile(path, format);
+    if (alone.status == Converted && alone.json == threaded->json)
+        return QString();
+    qsizetype same = 0;
+    while (same < alone.json.size() && same < threaded->json.size()
+        && alone.json[same] == threaded->json[same])
+        ++same;
+    return QStringLiteral("on threads: %1 bytes; alone: status %2, \"%3\", %4 bytes; from byte %5")
+        .arg(threaded->json.size())
+        .arg(alone.status)
+        .arg(alone.error)
+        .arg(alone.json.size())
         .arg(same);
 }

@@ -3,6 +3,7 @@
 #ifndef TAVREN_PARALLEL_COMPARISON_H
 #define TAVREN_PARALLEL_COMPARISON_H
 
+#include "conversion/convert_file.h"
 #include "items/item_selection.h"
 #include "items/skeleton_source.h"
 
@@ -20,6 +21,12 @@ enum class ParallelRoute {
 // differs. `route` says how the parallel reading went.
 // `limits` lets a small text fill several pieces and batches.
 QString parallelDisagreement(const QString& path, const ItemSelection& selection,
+    ParallelRoute* route = nullptr, CuttingLimits limits = {});
+
+// Converts the whole document at `path` on several threads and on one, in `format`. Empty when
+// the threads give no answer (`route` says FellBack) or the same bytes as one thread; else what
+// differs.
+QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
     ParallelRoute* route = nullptr, CuttingLimits limits = {});
 
 #endif // TAVREN_PARALLEL_COMPARISON_H

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // tavren-convert: prints the value tree of XML documents as JSON.
-#include "conversion/convert_in_order.h"
-#include "exit_status.h"
 #include "command_line/progress.h"
 #include "command_line/standard_streams.h"
+#include "conversion/convert_in_order.h"
 #include "conversion/standard_output.h"
+#include "exit_status.h"
 #include "items/item_selection.h"
 #include "items/stream_items.h"
 
@@ -212,6 +212,9 @@ int main(int argc, char* argv[])
     }
     if (selection)
         return reportingMemory([&] { return streamFiles(files, *selection, threads); });
-    return reportingMemory(
-        [&] { return run(parser, files, int(qMin<qsizetype>(threads, files.size()))); });
+    // One document takes all the threads; several take one each.
+    return reportingMemory([&] {
+        return run(parser, files,
+            files.size() == 1 ? threads : int(qMin<qsizetype>(threads, files.size())));
+    });
 }

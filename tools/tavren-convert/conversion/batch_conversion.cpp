@@ -65,6 +65,15 @@ ItemResult convertBatch(const ItemBatch& batch)
             document += wrapping.closing;
             names.back().assign(batch.text.substr(item.begin + 1, item.nameSize));
             const std::string json = tavren::translateDocument(document.data());
+            if (batch.valueLayout) {
+                tavren::WrittenChild child { names.back(), std::string(), 0 };
+                if (tavren::writeQtJsonValue(
+                        json, names, *batch.valueLayout, child.value, child.depth)
+                    != tavren::QtJsonWriting::Written)
+                    return failed;
+                result.values.push_back(std::move(child));
+                continue;
+            }
             if (tavren::writeQtJsonItem(json, names, line) != tavren::QtJsonWriting::Written)
                 return failed;
             line += '\n';

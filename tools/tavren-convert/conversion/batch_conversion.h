@@ -6,6 +6,7 @@
 #include "conversion/item_conversion.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,16 @@ struct ItemBatch {
     std::shared_ptr<const ItemWrapping> wrapping;
     std::vector<BatchItem> items;
     std::size_t bytes = 0; // of the items
+    // Set for the root's children of a whole document: each item's value is written in this
+    // layout, for assembleQtJsonDocument, rather than its line.
+    std::optional<tavren::JsonLayout> valueLayout;
 };
 
 // Checks the batch as parse checks a document, as one text of the DOCTYPE, the wrapping, the
 // items and the ancestors' end tags; then converts each item it chose as convertItem would, and
 // gives their lines in order. An item that does not convert, or bytes that are not UTF-8, fail
 // the whole batch without a message: the document is then read the serial way, which names the
-// fault where it lies. Safe on any thread.
+// fault where it lies. With a value layout, gives the items' values instead. Safe on any thread.
 ItemResult convertBatch(const ItemBatch& batch);
 
 #endif // TAVREN_CONVERT_BATCH_CONVERSION_H

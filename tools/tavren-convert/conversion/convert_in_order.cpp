@@ -4,6 +4,7 @@
 #include "conversion/convert_in_order.h"
 
 #include "conversion/threads_not_made.h"
+#include "conversion/whole_on_threads.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,9 +22,14 @@ constexpr qsizetype aheadPerThread = 4;
 
 constexpr std::chrono::milliseconds waitingInterval(100);
 
-Conversion convertOrReport(const QString& path, QJsonDocument::JsonFormat format)
+// One document on `threads` threads where it can be cut into its root's children, else on one.
+Conversion convertOrReport(const QString& path, QJsonDocument::JsonFormat format, int threads = 1)
 {
     try {
+        if (threads > 1) {
+            if (std::optional<Conversion> conversion = convertWholeOnThreads(path, format, threads))
+                return std::move(*conversion);
+        }
         return convertFile(path, format);
     } catch (const std::bad_alloc&) {
         // A limit of the machine, not a fault of the document.
@@ -48,6 +54,13 @@ QString convertInOrder(const QStringList& files, int threads, QJsonDocument::Jso
                 break;
             progress(index + 1);
         }
+        return QString();
+    }
+
+    // A single document has all the threads to itself.
+    if (count == 1) {
+        if (deliver(convertOrReport(files.constFirst(), format, threads)))
+            progress(1);
         return QString();
     }
 

@@ -10,7 +10,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <qt_json_writer.h>
+
 #include <memory>
+#include <vector>
 
 struct ItemBatch;
 
@@ -37,6 +40,8 @@ struct ItemResult {
     QByteArray line; // {"NAME":VALUE} and a line break; empty unless converted
     QString error; // one line without its line break; empty when converted
     qint64 lines = 1; // in `line`, which for a batch holds a line for each item it chose
+    // For a batch of a whole document's root's children, their values in place of lines.
+    std::vector<tavren::WrittenChild> values {};
 };
 
 // Converts the item as parse would and takes its value out of the small document's: what the

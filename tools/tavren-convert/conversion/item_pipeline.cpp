@@ -130,7 +130,9 @@ void ItemPipeline::convert()
         }
         lock.lock();
         for (std::size_t i = 0; i < mine.size(); ++i) {
-            const qsizetype bytes = bytesPerItem + results[i].line.size();
+            qsizetype bytes = bytesPerItem + results[i].line.size();
+            for (const tavren::WrittenChild& child : results[i].values)
+                bytes += qsizetype(child.value.size());
             bytesInFlight += bytes - mine[i]->bytes;
             mine[i]->bytes = bytes;
             mine[i]->result = std::move(results[i]);

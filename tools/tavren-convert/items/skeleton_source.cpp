@@ -43,6 +43,12 @@ SkeletonSource::SkeletonSource(std::string_view text, qint64 markSize,
 {
 }
 
+void SkeletonSource::writeValues(tavren::JsonLayout layout, std::string& skeleton)
+{
+    valueLayout = layout;
+    translationSkeleton = &skeleton;
+}
+
 std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QString& why)
 {
     status = failed;
@@ -78,6 +84,8 @@ std::optional<DecodedPiece> SkeletonSource::next()
 void SkeletonSource::outside(std::size_t begin, std::size_t end)
 {
     const std::string_view bytes = text.substr(begin, end - begin);
+    if (translationSkeleton)
+        *translationSkeleton += bytes;
     if (afterPlaceholder && isWhiteSpace(bytes))
         return;
     afterPlaceholder = false;
@@ -120,6 +128,11 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
         afterPlaceholder = true;
     }
     ++itemCount;
+    if (translationSkeleton) {
+        *translationSkeleton += '<';
+        *translationSkeleton += name;
+        *translationSkeleton += "/>";
+    }
     if (status != Converted)
         return;
 
@@ -132,6 +145,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
         batch->text = text;
         batch->doctype = scanner.doctype();
         batch->wrapping = currentWrapping();
+        batch->valueLayout = valueLayout;
     }
     bool chosen = true;
     if (!selection.choosesEveryElement()) {

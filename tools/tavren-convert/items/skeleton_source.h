@@ -40,6 +40,11 @@ public:
     SkeletonSource(std::string_view text, qint64 markSize, const ItemSelection& selection,
         std::function<bool(ItemJob&&)> submit, CuttingLimits limits = {});
 
+    // For a whole document, whose items are the root's children: their values are written in
+    // `layout`, and `skeleton` gets the document with each of them replaced by an empty element
+    // of its name, whose translation holds the rest of the tree.
+    void writeValues(tavren::JsonLayout layout, std::string& skeleton);
+
     std::optional<DecodedPiece> next() override;
     ExitStatus failureStatus() const override { return status; }
     const QString& failure() const override { return reason; }
@@ -94,6 +99,8 @@ private:
     std::shared_ptr<const ItemWrapping> wrapping;
     QStringList ancestorNames; // for a selection by path
     std::shared_ptr<ItemBatch> batch;
+    std::optional<tavren::JsonLayout> valueLayout;
+    std::string* translationSkeleton = nullptr;
     std::deque<std::size_t> batchBegins; // of the batches submitted and not known delivered
     qint64 batchesForgotten = 0; // taken off batchBegins
 };

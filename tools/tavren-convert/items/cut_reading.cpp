@@ -1,0 +1,74 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "items/cut_reading.h"
+
+#include "conversion/item_pipeline.h"
+#include "items/item_reader.h"
+#include "items/mapped_document.h"
+#include "reading/xml_decoding.h"
+
+#include <QtCore/QStringConverter>
+
+#include <atomic>
+
+CutReading readCut(const QString& path, const ItemSelection& selection, int threads,
+    const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle,
+    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
+    qint64& chosen)
+{
+    chosen = 0;
+    if (threads < 2 || path == QLatin1String("-"))
+        return CutReading::NotTaken;
+    MappedDocument document;
+    if (!document.open(path)
+        || (options.largest >= 0 && qint64(document.bytes().size()) > options.largest))
+        return CutReading::NotTaken;
+    const std::string_view bytes = document.bytes();
+    const XmlEncoding encoding
+        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const auto named = QStringConverter::encodingForName(encoding.name.constData());
+    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
+        return CutReading::NotTaken;
+    const std::string_view text = bytes.substr(std::size_t(encoding.markSize));
+
+    bool batchFailed = false; // set on the delivering thread, read after finish()
+    std::atomic<qint64> batchesDelivered = 0;
+    ItemPipeline pipeline(
+        threads,
+        [&](ItemResult&& result) {
+            if (result.status != Converted) {
+                batchFailed = true;
+                return false;
+            }
+            ++batchesDelivered;
+            return deliver(std::move(result));
+        },
+        idle);
+    // The serial reading makes the same threads, and says why they could not be made.
+    if (!pipeline.startFailure().isEmpty())
+        return CutReading::NotTaken;
+    SkeletonSource skeleton(
+        text, encoding.markSize, selection,
+        [&](ItemJob&& job) { return pipeline.submit(std::move(job)); }, options.limits);
+    if (options.prepare)
+        options.prepare(skeleton);
+    // The reader asks for the next piece once it has read all of the last: the placeholders in
+    // it have passed, and the batches cut before them may go.
+    const std::function<bool()> beforeRead = [&] {
+        pipeline.release(skeleton.itemsPassed());
+        document.forgetBefore(
+            std::size_t(encoding.markSize) + skeleton.neededFrom(batchesDelivered));
+        return pipeline.flush();
+    };
+    const std::atomic<bool> noItemRefused = false;
+    ItemReader reader(
+        path, selection, skeleton, pipeline, beforeRead, noItemRefused, progress, &skeleton);
+    const bool checked = reader.run().status == Converted && skeleton.complete();
+    if (checked)
+        pipeline.release(skeleton.itemsPassed());
+    else
+        pipeline.stopDelivering();
+    const bool delivered = pipeline.finish();
+    chosen = skeleton.chosen();
+    return checked && delivered && !batchFailed ? CutReading::Checked : CutReading::Failed;
+}
