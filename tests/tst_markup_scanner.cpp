@@ -114,6 +114,18 @@ void MarkupScannerTest::scans_data()
     QTest::newRow("greater-than in attribute values")
         << QByteArray("<r x=\">\"><a x=\">\" y='/>'>t</a></r>") << 2
         << QStringLiteral("r > <a x=\">\" y='/>'>t</a>");
+    QTest::newRow("greater-than in values of a long start tag")
+        << QByteArray("<r><abcdefgh ijklmnop=\"q>rstuvwxyz>\" a=\"\" "
+                      "bcdefghijk=\">>>>>>>>>\">t</abcdefgh></r>")
+        << 2
+        << QStringLiteral("r > <abcdefgh ijklmnop=\"q>rstuvwxyz>\" a=\"\" "
+                          "bcdefghijk=\">>>>>>>>>\">t</abcdefgh>");
+    QTest::newRow("greater-than in single-quoted values of a long start tag")
+        << QByteArray(
+               "<r><abcdefgh ijklmnop='q>\"rstuvwxyz>' a=\"'>\" bcdefghijk='>>>>>>>>>'/></r>")
+        << 2
+        << QStringLiteral(
+               "r > <abcdefgh ijklmnop='q>\"rstuvwxyz>' a=\"'>\" bcdefghijk='>>>>>>>>>'/>");
     QTest::newRow("each quote inside the other") << QByteArray("<r><a x=\"'>\" y='\">'/></r>") << 2
                                                  << QStringLiteral("r > <a x=\"'>\" y='\">'/>");
     QTest::newRow("slash at the end of an attribute value") << QByteArray(

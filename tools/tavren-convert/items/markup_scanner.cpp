@@ -34,6 +34,64 @@ std::size_t find(std::string_view text, char c, std::size_t from)
     return found ? std::size_t(static_cast<const char*>(found) - text.data()) : npos;
 }
 
+// Bytes looked at together while a start tag is searched for '>' and quotes.
+using Word = std::uint64_t;
+constexpr Word lowBits = ~Word(0) / 0xFF; // 0x0101...01
+constexpr Word highBits = lowBits * 0x80; // 0x8080...80
+
+// A word whose high bit is set in exactly the bytes of `word` equal to `c`.
+Word matches(Word word, char c)
+{
+    const Word spread = word ^ (lowBits * static_cast<unsigned char>(c));
+    const Word lowSeven = ~highBits;
+    return ~(((spread & lowSeven) + lowSeven) | spread | lowSeven);
+}
+
+// Eight bytes with the first in the lowest bits, whatever the machine's byte order.
+Word loadWord(const char* p)
+{
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// The offset of the first byte among a loaded word's matches.
+std::size_t firstMatch(Word found) { return std::size_t(__builtin_ctzll(found) / 8); }
+
+// The first '>', '"' or '\'' in [p, end), or end.
+const char* findTagStop(const char* p, const char* end)
+{
+    while (end - p >= std::ptrdiff_t(sizeof(Word))) {
+        const Word word = loadWord(p);
+        const Word found = matches(word, '>') | matches(word, '"') | matches(word, '\'');
+        if (found)
+            return p + firstMatch(found);
+        p += sizeof(Word);
+    }
+    while (p < end && *p != '>' && *p != '"' && *p != '\'')
+        ++p;
+    return p;
+}
+
+// The first `c` in [p, end), or end: for the short runs of attribute values, where memchr's
+// call costs more than the search.
+const char* findByte(const char* p, const char* end, char c)
+{
+    while (end - p >= std::ptrdiff_t(sizeof(Word))) {
+        const Word word = loadWord(p);
+        const Word found = matches(word, c);
+        if (found)
+            return p + firstMatch(found);
+        p += sizeof(Word);
+    }
+    while (p < end && *p != c)
+        ++p;
+    return p;
+}
+
 bool startsWith(std::string_view text, std::size_t at, std::string_view prefix)
 {
     return text.compare(at, prefix.size(), prefix) == 0;
@@ -199,22 +257,49 @@ std::size_t MarkupScanner::endOfMarkup(std::size_t from, bool inRoot) const
 }
 
 // Attribute values, in either quote, may hold '>'; quotes appear nowhere else in a start tag.
+// Where only '"' quotes values, a '>' ends the tag when an even number of them come before it:
+// eight bytes are read at a time, without a branch for each attribute.
 std::size_t MarkupScanner::endOfStartTag(std::size_t from) const
 {
     const char* const data = text_.data();
     const char* const end = data + text_.size();
     const char* p = data + from + 1;
+    Word inValue = 0; // highBits when a value is open at the start of the word
+    while (end - p >= std::ptrdiff_t(sizeof(Word))) {
+        const Word word = loadWord(p);
+        Word open = matches(word, '"');
+        open ^= open << 8;
+        open ^= open << 16;
+        open ^= open << 32;
+        open ^= inValue;
+        const Word close = matches(word, '>') & ~open;
+        const Word before = close ? (close & (~close + 1)) - 1 : ~Word(0);
+        if (matches(word, '\'') & before)
+            return endOfStartTagQuoted(from);
+        if (close)
+            return std::size_t(p - data) + firstMatch(close) + 1;
+        inValue = (open >> 63) ? highBits : 0;
+        p += sizeof(Word);
+    }
+    return endOfStartTagQuoted(from);
+}
+
+// The same, one value at a time, for either quote.
+std::size_t MarkupScanner::endOfStartTagQuoted(std::size_t from) const
+{
+    const char* const data = text_.data();
+    const char* const end = data + text_.size();
+    const char* p = data + from + 1;
     for (;;) {
-        while (p < end && *p != '>' && *p != '"' && *p != '\'')
-            ++p;
+        p = findTagStop(p, end);
         if (p == end)
             return npos;
         if (*p == '>')
             return std::size_t(p + 1 - data);
-        const void* close = std::memchr(p + 1, *p, std::size_t(end - p - 1));
-        if (!close)
+        p = findByte(p + 1, end, *p);
+        if (p == end)
             return npos;
-        p = static_cast<const char*>(close) + 1;
+        ++p;
     }
 }
 

@@ -79,6 +79,7 @@ private:
     // where the text is declined.
     std::size_t endOfMarkup(std::size_t from, bool inRoot) const;
     std::size_t endOfStartTag(std::size_t from) const;
+    std::size_t endOfStartTagQuoted(std::size_t from) const;
     std::size_t endOfDoctype(std::size_t from) const;
     std::size_t endOfItem(std::size_t from) const;
     std::size_t endOfDeclaration(std::size_t from) const;
