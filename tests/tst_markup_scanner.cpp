@@ -197,6 +197,8 @@ void MarkupScannerTest::scans_data()
         << QStringLiteral("declined");
     QTest::newRow("entity holding a reference that makes a reference") << QByteArray(
         "<!DOCTYPE r [<!ENTITY e \"&#38;lt;\">]><r>&e;</r>") << 1 << QStringLiteral("declined");
+    QTest::newRow("parameter entity holding a reference") << QByteArray(
+        "<!DOCTYPE r [<!ENTITY % p \"&#62;\">]><r/>") << 1 << QStringLiteral("declined");
     QTest::newRow("parameter entity holding a declaration")
         << QByteArray("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r/>") << 1
         << QStringLiteral("declined");

@@ -402,6 +402,11 @@ std::size_t MarkupScanner::endOfDoctype(std::size_t from) const
 std::size_t MarkupScanner::endOfDeclaration(std::size_t from) const
 {
     const bool entity = startsWith(text_, from, "<!ENTITY");
+    // A parameter entity's literal is read again as declarations: it may hold no reference.
+    std::size_t afterKeyword = from + 8;
+    while (afterKeyword < text_.size() && isSpace(text_[afterKeyword]))
+        ++afterKeyword;
+    const bool parameter = entity && afterKeyword < text_.size() && text_[afterKeyword] == '%';
     for (std::size_t at = from + 2; at < text_.size(); ++at) {
         const char c = text_[at];
         if (c == '>')
@@ -412,7 +417,10 @@ std::size_t MarkupScanner::endOfDeclaration(std::size_t from) const
             const std::size_t close = find(text_, c, at + 1);
             if (close == npos)
                 return npos;
-            if (entity && !isPlainEntityText(text_.substr(at + 1, close - at - 1)))
+            const std::string_view literal = text_.substr(at + 1, close - at - 1);
+            if (entity && !isPlainEntityText(literal))
+                return npos;
+            if (parameter && literal.find('&') != npos)
                 return npos;
             at = close;
         }

@@ -18,9 +18,9 @@
 //   parameter entity references and markup declarations ("<!" to '>' outside quoted literals),
 //   or it is not closed by ']', optional whitespace and '>';
 // - an entity declaration has a quoted literal holding '<', '%', or a reference other than the
-//   predefined entities and character references to characters other than '<', '&' and '%':
-//   its replacement text could hold markup that Qt's reader expands into elements the bytes do
-//   not show;
+//   predefined entities and character references to characters other than '<', '&' and '%',
+//   or a parameter entity's literal holds any reference: its replacement text could hold
+//   markup that Qt's reader expands into elements the bytes do not show;
 // - a CDATA section lies outside the root element;
 // - a start tag opens a second root element;
 // - an end tag comes with no element open;
