@@ -79,8 +79,8 @@ QStringList systemDocuments()
     return taken;
 }
 
-// A root holding one child "c" whose elements "e" nest down to `depth`, the innermost holding
-// `innermost`; with `after` after that child.
+// A root holding a child "c" in which elements "e" nest so that `innermost`, the last of them,
+// stands at `depth`; then `after`, within the root.
 QString deepChild(int depth, const QString& innermost, const QString& after = QString())
 {
     const int chain = depth - 2; // below the root and the child
@@ -89,6 +89,7 @@ QString deepChild(int depth, const QString& innermost, const QString& after = QS
         + QStringLiteral("</r>");
 }
 
+// The translation of deepChild(depth, "<e>t</e>").
 QByteArray deepChildJson(int depth)
 {
     const int chain = depth - 2;
