@@ -59,6 +59,10 @@ private slots:
     void agreesOnEveryDocument();
     void agreesOnFaults_data();
     void agreesOnFaults();
+    void wholeAgreesOnEveryDocument_data();
+    void wholeAgreesOnEveryDocument();
+    void wholeDocuments_data();
+    void wholeDocuments();
 
 private:
     QTemporaryDir directory;
@@ -173,6 +177,78 @@ void ParallelItemsTest::agreesOnFaults()
         const QString disagreement = parallelDisagreement(file, *selection, &taken, limits);
         QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
         QCOMPARE(taken, route);
+    }
+}
+
+void ParallelItemsTest::wholeAgreesOnEveryDocument_data() { agreesOnEveryDocument_data(); }
+
+// Where the threads answer, with the bytes of one thread, in both layouts.
+void ParallelItemsTest::wholeAgreesOnEveryDocument()
+{
+    QFETCH(QString, path);
+    QFETCH(ItemSelection, selection);
+    if (path.isEmpty())
+        QSKIP("../shared/bench-data is absent");
+    if (selection.depth() != 1)
+        QSKIP("one row a document is enough");
+    for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
+        const QString disagreement = wholeDisagreement(path, format);
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+    }
+}
+
+void ParallelItemsTest::wholeDocuments_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<ParallelRoute>("route");
+
+    const QByteArray many = records(3000);
+    const auto taken = ParallelRoute::Taken;
+    const auto fellBack = ParallelRoute::FellBack;
+    QTest::newRow("records") << "<root>" + many + "</root>" << taken;
+    QTest::newRow("the root's attributes, text and comments between the children")
+        << "<?xml version=\"1.0\"?>\n<!-- before -->\n<root a=\"1\" b=\"&amp;\">text " + many
+            + " more <!-- c --> text<?pi x?><![CDATA[<cdata>]]></root>\n<!-- after -->"
+        << taken;
+    QTest::newRow("a child that declares its own prefix")
+        << "<root><p:s xmlns:p=\"urn:p\"><p:t/></p:s>" + many + "<p:s xmlns:p=\"urn:q\"/></root>"
+        << taken;
+    QTest::newRow("a DOCTYPE whose entity the children use")
+        << "<!DOCTYPE root [<!ENTITY e \"entity text\">]><root>" + many + "<r>&e;</r></root>"
+        << taken;
+    QTest::newRow("an empty root") << QByteArray("<root/>") << taken;
+    QTest::newRow("a root of text alone") << QByteArray("<root>only text</root>") << taken;
+    QByteArray deep = "<r>";
+    for (int level = 0; level < 1022; ++level)
+        deep += "<d>";
+    for (int level = 0; level < 1022; ++level)
+        deep += "</d>";
+    deep += "</r>";
+    QTest::newRow("a child whose list level takes it past the depth limit")
+        << "<root>" + deep + deep + "</root>" << fellBack;
+    QTest::newRow("a character XML does not allow between children")
+        << "<root>" + many + "\x01</root>" << fellBack;
+}
+
+void ParallelItemsTest::wholeDocuments()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(ParallelRoute, route);
+    QVERIFY(directory.isValid());
+    const QString file = directory.filePath(QStringLiteral("whole.xml"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(document), document.size());
+    out.close();
+
+    const CuttingLimits small { 100, 200 };
+    for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
+        for (const CuttingLimits limits : { CuttingLimits(), small }) {
+            ParallelRoute taken {};
+            const QString disagreement = wholeDisagreement(file, format, &taken, limits);
+            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+            QCOMPARE(taken, route);
+        }
     }
 }
 

@@ -4,10 +4,10 @@
 
 #include "items/cut_reading.h"
 
-#include <checked_translation.h>
 #include <qt_json_writer.h>
-#include <xml_check.h>
+#include <translation.h>
 
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -21,9 +21,10 @@ std::optional<Conversion> convertWholeOnThreads(
         : tavren::JsonLayout::Compact;
     std::vector<tavren::WrittenChild> children; // on the delivering thread until readCut returns
     std::string skeleton;
+    std::size_t doctypeEnd = 0;
     qint64 chosen = 0;
     const CutReadingOptions options { limits, wholeOnThreadsLargest,
-        [&](SkeletonSource& source) { source.writeValues(layout, skeleton); } };
+        [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); } };
     const CutReading reading = readCut(
         path, ItemSelection::atDepth(2), threads,
         [&](ItemResult&& result) {
@@ -35,21 +36,20 @@ std::optional<Conversion> convertWholeOnThreads(
     if (reading != CutReading::Checked)
         return std::nullopt;
 
-    // What lies outside the children passed Qt's reader as the placeholders' text; the
-    // skeleton's own names are checked again with it, as the translation needs.
-    const QString text = QString::fromUtf8(skeleton.data(), qsizetype(skeleton.size()));
-    std::string().swap(skeleton);
-    const tavren::XmlCheck check = tavren::checkXml(text, tavren::maxConvertibleDepth);
-    if (check.result != tavren::XmlCheck::WellFormed)
-        return std::nullopt;
+    // What lies outside the children passed Qt's reader, with placeholders for them; the
+    // skeleton's empty elements stand where they stood. As for any checked text, the prolog up
+    // to the DOCTYPE's end is blanked out, so that the converting parser meets the markup that
+    // the check read.
     std::string json;
     try {
-        json = tavren::translateCheckedXml(text, check);
+        std::memset(skeleton.data(), ' ', doctypeEnd);
+        json = tavren::translateDocument(skeleton.data());
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    std::string().swap(skeleton);
     std::string written;
     if (json.empty()
         || tavren::assembleQtJsonDocument(json, children, layout, written)

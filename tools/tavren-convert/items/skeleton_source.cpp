@@ -43,10 +43,12 @@ SkeletonSource::SkeletonSource(std::string_view text, qint64 markSize,
 {
 }
 
-void SkeletonSource::writeValues(tavren::JsonLayout layout, std::string& skeleton)
+void SkeletonSource::writeValues(
+    tavren::JsonLayout layout, std::string& skeleton, std::size_t& doctypeEnd)
 {
     valueLayout = layout;
     translationSkeleton = &skeleton;
+    translationDoctypeEnd = &doctypeEnd;
 }
 
 std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QString& why)
@@ -71,6 +73,11 @@ std::optional<DecodedPiece> SkeletonSource::next()
         // the next piece, all that was submitted may be released.
         closeBatch();
         afterPlaceholder = false;
+        // All before the first item lies outside the items, so the DOCTYPE stands in the
+        // skeleton where it stands in the text.
+        const std::string_view doctype = scanner.doctype();
+        if (translationDoctypeEnd && !doctype.empty())
+            *translationDoctypeEnd = std::size_t(doctype.data() - text.data()) + doctype.size();
         if (status != Converted)
             return std::nullopt;
     }

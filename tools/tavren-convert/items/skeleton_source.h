@@ -42,8 +42,9 @@ public:
 
     // For a whole document, whose items are the root's children: their values are written in
     // `layout`, and `skeleton` gets the document with each of them replaced by an empty element
-    // of its name, whose translation holds the rest of the tree.
-    void writeValues(tavren::JsonLayout layout, std::string& skeleton);
+    // of its name, whose translation holds the rest of the tree; `doctypeEnd` where the DOCTYPE
+    // ends in it, in bytes (0 without one), which is where it ends in the text.
+    void writeValues(tavren::JsonLayout layout, std::string& skeleton, std::size_t& doctypeEnd);
 
     std::optional<DecodedPiece> next() override;
     ExitStatus failureStatus() const override { return status; }
@@ -101,6 +102,7 @@ private:
     std::shared_ptr<ItemBatch> batch;
     std::optional<tavren::JsonLayout> valueLayout;
     std::string* translationSkeleton = nullptr;
+    std::size_t* translationDoctypeEnd = nullptr;
     std::deque<std::size_t> batchBegins; // of the batches submitted and not known delivered
     qint64 batchesForgotten = 0; // taken off batchBegins
 };
