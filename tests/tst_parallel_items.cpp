@@ -26,7 +26,9 @@ QByteArray records(int count)
     return text;
 }
 
-void addDocuments(const QString& directory, const QString& label, int limit = -1)
+// A row for each document in `directory` (and below it, up to `limit` of them) and selection.
+void addDocuments(const QString& directory, const QString& label,
+    const QList<QPair<QString, ItemSelection>>& selections, int limit = -1)
 {
     QDirIterator files(directory, { QStringLiteral("*.xml") }, QDir::Files,
         limit < 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
@@ -38,14 +40,36 @@ void addDocuments(const QString& directory, const QString& label, int limit = -1
         paths = paths.first(limit);
     for (const QString& path : paths) {
         const QString name = QDir(directory).relativeFilePath(path);
-        for (int depth = 1; depth <= 3; ++depth)
-            QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
-                << path << ItemSelection::atDepth(depth);
-        QString error;
-        QTest::addRow("%s/%s, path /*/*", qPrintable(label), qPrintable(name))
-            << path << *ItemSelection::fromPath(QStringLiteral("/*/*"), &error);
+        for (const auto& [where, selection] : selections)
+            QTest::addRow("%s/%s, %s", qPrintable(label), qPrintable(name), qPrintable(where))
+                << path << selection;
     }
 }
+
+// Every document the project has, and those a user has: the XML that Debian's packages
+// install.
+void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections)
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ItemSelection>("selection");
+    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
+    addDocuments(
+        source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), selections);
+    addDocuments(
+        source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), selections);
+    addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"),
+        selections);
+    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), selections);
+    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300);
+    const QString benchData = source + QStringLiteral("/../shared/bench-data");
+    if (QDir(benchData).exists())
+        addDocuments(benchData, QStringLiteral("bench-data"), selections);
+    else
+        QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
+}
+
+// Besides the defaults, small pieces and batches, many of them in flight at once.
+const CuttingLimits smallCuts { 100, 200 };
 
 } // namespace
 
@@ -65,26 +89,30 @@ private slots:
     void wholeDocuments();
 
 private:
+    // The document in a file of the test's own; empty when it cannot be written.
+    QString written(const QByteArray& document);
+
     QTemporaryDir directory;
 };
 
+QString ParallelItemsTest::written(const QByteArray& document)
+{
+    const QString path = directory.filePath(QStringLiteral("document.xml"));
+    QFile file(path);
+    if (!directory.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(document) != document.size())
+        return QString();
+    return path;
+}
+
 void ParallelItemsTest::agreesOnEveryDocument_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<ItemSelection>("selection");
-
-    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
-    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
-    addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"));
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"));
-    // What a user has: the XML that Debian's packages install.
-    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), 300);
-    const QString benchData = source + QStringLiteral("/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"));
-    else
-        QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
+    QString error;
+    addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
+        { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
+        { QStringLiteral("depth 3"), ItemSelection::atDepth(3) },
+        { QStringLiteral("path /*/*"),
+            *ItemSelection::fromPath(QStringLiteral("/*/*"), &error) } });
 }
 
 void ParallelItemsTest::agreesOnEveryDocument()
@@ -160,19 +188,13 @@ void ParallelItemsTest::agreesOnFaults()
     QFETCH(QByteArray, document);
     QFETCH(QString, path);
     QFETCH(ParallelRoute, route);
-    QVERIFY(directory.isValid());
-    const QString file = directory.filePath(QStringLiteral("document.xml"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(out.write(document), document.size());
-    out.close();
+    const QString file = written(document);
+    QVERIFY(!file.isEmpty());
 
     QString error;
     const std::optional<ItemSelection> selection = ItemSelection::fromPath(path, &error);
     QVERIFY2(selection, qPrintable(error));
-    // As cut by default, and in small pieces and batches, many of them in flight at once.
-    const CuttingLimits small { 100, 200 };
-    for (const CuttingLimits limits : { CuttingLimits(), small }) {
+    for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
         ParallelRoute taken {};
         const QString disagreement = parallelDisagreement(file, *selection, &taken, limits);
         QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
@@ -180,17 +202,17 @@ void ParallelItemsTest::agreesOnFaults()
     }
 }
 
-void ParallelItemsTest::wholeAgreesOnEveryDocument_data() { agreesOnEveryDocument_data(); }
+void ParallelItemsTest::wholeAgreesOnEveryDocument_data()
+{
+    addEveryDocument({ { QStringLiteral("whole"), ItemSelection::atDepth(2) } });
+}
 
 // Where the threads answer, with the bytes of one thread, in both layouts.
 void ParallelItemsTest::wholeAgreesOnEveryDocument()
 {
     QFETCH(QString, path);
-    QFETCH(ItemSelection, selection);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
-    if (selection.depth() != 1)
-        QSKIP("one row a document is enough");
     for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
         const QString disagreement = wholeDisagreement(path, format);
         QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
@@ -234,16 +256,11 @@ void ParallelItemsTest::wholeDocuments()
 {
     QFETCH(QByteArray, document);
     QFETCH(ParallelRoute, route);
-    QVERIFY(directory.isValid());
-    const QString file = directory.filePath(QStringLiteral("whole.xml"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(out.write(document), document.size());
-    out.close();
+    const QString file = written(document);
+    QVERIFY(!file.isEmpty());
 
-    const CuttingLimits small { 100, 200 };
     for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
-        for (const CuttingLimits limits : { CuttingLimits(), small }) {
+        for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
             ParallelRoute taken {};
             const QString disagreement = wholeDisagreement(file, format, &taken, limits);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));

@@ -148,8 +148,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
     const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
-        QStringLiteral("Convert up to N files (with --item-depth or --item-path, items) at once "
-                       "(default: the number of cores)."),
+        QStringLiteral("Use up to N threads: files convert one a thread, a single document "
+                       "or its items on all N (default: the number of cores)."),
         QStringLiteral("N"));
     parser.addOption(jobsOption);
     const QCommandLineOption itemDepthOption(QStringLiteral("item-depth"),
