@@ -24,9 +24,6 @@ constexpr qsizetype batchBytesLimit = 256 * 1024;
 // A thread takes its share of what waits, but at least this much of it, so that tiny items go
 // by the hundred and a wake-up is paid for by milliseconds of work.
 constexpr qsizetype takeBytesAtLeast = 64 * 1024;
-// Items waiting for a thread, in bytes, past which the threads are falling behind: a few reads'
-// worth, more than one read's items ever make at once.
-constexpr qsizetype backlogForAnotherThread = 4 * 1024 * 1024;
 
 // Converting an item this large takes tens of megabytes, and leaves them free in the thread's
 // own heap. So few convert at once, and the peak does not depend on how they happen to meet.
@@ -51,10 +48,11 @@ qsizetype textBytes(const ItemJob& job)
 
 } // namespace
 
-ItemPipeline::ItemPipeline(
-    int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle)
+ItemPipeline::ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver,
+    std::function<bool()> idle, qsizetype backlogForAnotherThread)
     : deliver(std::move(deliver))
     , idle(std::move(idle))
+    , backlogForAnotherThread(backlogForAnotherThread)
     , maxWorkers(threads)
 {
     if (threads <= 1)

@@ -24,8 +24,14 @@ public:
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
     // return false from then on. `idle` is called on the delivering thread of several before it
     // waits for the next result, and may stop likewise.
-    ItemPipeline(
-        int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle);
+    // Another thread starts once more than `backlogForAnotherThread` bytes of items wait.
+    ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle,
+        qsizetype backlogForAnotherThread = readingBacklog);
+
+    // Items waiting for a thread, in bytes, past which the threads fall behind a reading thread
+    // that reads with Qt's reader: a few reads' worth, more than one read's items ever make at
+    // once.
+    static constexpr qsizetype readingBacklog = 4 * 1024 * 1024;
     ~ItemPipeline();
     // Why the threads could not all be made, in which case the pipeline converts nothing; empty
     // when they were.
@@ -60,6 +66,7 @@ private:
 
     const std::function<bool(ItemResult&&)> deliver;
     const std::function<bool()> idle;
+    const qsizetype backlogForAnotherThread;
     std::mutex mutex;
     std::condition_variable jobReady;
     std::condition_variable resultReady;

@@ -11,6 +11,14 @@
 
 #include <atomic>
 
+namespace {
+
+// The reading thread only scans the bytes, so more threads take little from it: another starts
+// as soon as a batch's worth of items waits, and a document of a few megabytes gets them all.
+constexpr qsizetype backlogForAnotherThread = 64 * 1024;
+
+} // namespace
+
 CutReading readCut(const QString& path, const ItemSelection& selection, int threads,
     const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle,
     const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
@@ -43,7 +51,7 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
             ++batchesDelivered;
             return deliver(std::move(result));
         },
-        idle);
+        idle, backlogForAnotherThread);
     // The serial reading makes the same threads, and says why they could not be made.
     if (!pipeline.startFailure().isEmpty())
         return CutReading::NotTaken;
