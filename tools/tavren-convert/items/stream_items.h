@@ -17,9 +17,10 @@ struct StreamOutcome {
     qint64 items = 0; // the elements that the selection chose
 };
 
-// Reads one document ("-" is standard input) incrementally with Qt's reader and converts each
-// element that `selection` chooses on up to `threads` threads, handing each line to
-// `output` in document order. At the first
+// Reads one document ("-" is standard input) incrementally and converts each element that
+// `selection` chooses on up to `threads` threads, handing each line to `output` in document
+// order: cut from the bytes where streamItemsInParallel takes the document, else with Qt's
+// reader reading the whole text (streamItemsSerially), the answer the same. At the first
 // failure the lines before it are in `output`; a write error stops the run with CannotRun and no
 // line of its own. Lines done are written before the input is waited for. `progress` gets the
 // bytes read and the input's size (-1 when unknown) after each chunk of `chunkSize` bytes.
