@@ -148,6 +148,12 @@ void ParallelItemsTest::agreesOnFaults_data()
            "<root xmlns:p=\"urn:p\" p:a=\"1\"><p:r>&e;</p:r>"
             + many + "</root>"
         << everyRecord << taken;
+    QByteArray declarations;
+    for (int i = 0; i < 1000; ++i)
+        declarations += "<!ENTITY e" + QByteArray::number(i) + " \"value\">";
+    QTest::newRow("a long DOCTYPE, which makes the batches larger")
+        << "<!DOCTYPE root [" + declarations + "]><root>" + many + "<r>&e999;</r></root>"
+        << everyRecord << taken;
     QTest::newRow("nested ancestors") << "<root><g>" + many + "</g><h>" + many + "</h></root>"
                                       << QStringLiteral("/*/*/*") << taken;
     QTest::newRow("an item that does not close")

@@ -2,9 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "items/skeleton_source.h"
 
+#include <algorithm>
+
 namespace {
 
 const char placeholder[] = "<_/>";
+// A batch holds at least this many times the DOCTYPE's size in items.
+constexpr std::size_t doctypeShare = 4;
 constexpr qint64 placeholderSize = sizeof placeholder - 1;
 
 bool isWhiteSpace(std::string_view bytes)
@@ -144,8 +148,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
         return;
 
     const std::size_t size = end - begin;
-    if (batch
-        && (wrappingAncestry != scanner.ancestry() || batch->bytes + size > limits.batchBytes))
+    if (batch && (wrappingAncestry != scanner.ancestry() || batch->bytes + size > batchBytes()))
         closeBatch();
     if (!batch) {
         batch = std::make_shared<ItemBatch>();
@@ -176,6 +179,13 @@ void SkeletonSource::closeBatch()
     batch.reset();
     if (!submit(std::move(job)))
         fail(CannotRun, QString());
+}
+
+// Each batch is checked with the DOCTYPE before it, so a batch holds several times the DOCTYPE's
+// size in items: a DOCTYPE of megabytes then costs a fraction more, not once per few items.
+std::size_t SkeletonSource::batchBytes() const
+{
+    return std::max(limits.batchBytes, doctypeShare * scanner.doctype().size());
 }
 
 bool SkeletonSource::passed(qint64 start, qint64 end)

@@ -21,8 +21,8 @@
 struct CuttingLimits {
     // Document bytes that one piece scans; the reader's window then holds little.
     std::size_t bytesPerPiece = 1024 * 1024;
-    // Enough that Qt's reader and the DOCTYPE cost little per item, few enough that the threads
-    // share the work.
+    // Enough that Qt's reader and a short DOCTYPE cost little per item, few enough that the
+    // threads share the work; a long DOCTYPE makes batches larger (see skeleton_source.cpp).
     std::size_t batchBytes = 64 * 1024;
 };
 
@@ -69,6 +69,7 @@ private:
     void outside(std::size_t begin, std::size_t end) override;
     void item(std::size_t begin, std::size_t end, std::string_view name) override;
     void closeBatch();
+    std::size_t batchBytes() const;
     std::shared_ptr<const ItemWrapping> currentWrapping();
     std::optional<DecodedPiece> fail(ExitStatus failed, const QString& why);
 
