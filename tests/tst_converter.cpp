@@ -52,6 +52,8 @@ private slots:
     void wellFormed();
     void malformed_data();
     void malformed();
+    void declarationReadAsQtReadsIt_data();
+    void declarationReadAsQtReadsIt();
     void doctypeReadAsQtReadsIt_data();
     void doctypeReadAsQtReadsIt();
     void assignmentChangesNothing();
@@ -195,6 +197,31 @@ void ConverterTest::doctypeReadAsQtReadsIt()
     const QVariant result = tavren.parse(xml);
     QCOMPARE(result, expected);
     QCOMPARE(oracle::disagreement(xml, result), QString());
+}
+
+void ConverterTest::declarationReadAsQtReadsIt_data()
+{
+    QTest::addColumn<QString>("xml");
+
+    // RapidXML on its own ends an XML declaration at the first "?>", a quoted one included, and
+    // would then refuse the rest; Qt 6.8's reader takes some such declarations.
+    QTest::newRow("'?>' in the version") << R"(<?xml version="1.0?>"?><a/>)";
+    QTest::newRow("'?>' in a pseudo-attribute of a namespace's form")
+        << R"(<?xml version="1.0" xmlns:oding="x?>y" encoding="UTF-8"?><!-- c --><a></a>)";
+    QTest::newRow("'?>' in a pseudo-attribute before the encoding")
+        << R"(<?xml version="1.0" x="?>" encoding="UTF-8"?><a>t</a>)";
+}
+
+// Whatever Qt's reader makes of the declaration, parse gives a tree exactly when verify
+// passes the text, and raises nothing.
+void ConverterTest::declarationReadAsQtReadsIt()
+{
+    QFETCH(QString, xml);
+    Tavren tavren;
+    const QVariant result = tavren.parse(xml);
+    QCOMPARE(result.isValid(), tavren.verify(xml));
+    if (result.isValid())
+        QCOMPARE(oracle::disagreement(xml, result), QString());
 }
 
 void ConverterTest::assignmentChangesNothing()

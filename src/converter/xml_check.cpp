@@ -62,6 +62,7 @@ XmlCheck checkXml(const QString& text, int depthLimit)
     const qsizetype markSize = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     auto offset = [&] { return qsizetype(reader.characterOffset()) + markSize; };
     qsizetype doctypeEnd = 0;
+    qsizetype declarationEnd = 0;
     bool rootSeen = false;
     int depth = 0;
     // Only a text that holds such a reference somewhere has its tokens looked at: one in a
@@ -89,6 +90,11 @@ XmlCheck checkXml(const QString& text, int depthLimit)
         case QXmlStreamReader::EndElement:
             --depth;
             break;
+        case QXmlStreamReader::StartDocument:
+            // Without a declaration the reader has only looked ahead.
+            if (!reader.documentVersion().isEmpty())
+                declarationEnd = offset();
+            break;
         case QXmlStreamReader::DTD:
             if (rootSeen || doctypeEnd != 0)
                 return { XmlCheck::NotWellFormed, 0 };
@@ -100,7 +106,7 @@ XmlCheck checkXml(const QString& text, int depthLimit)
     }
     if (reader.error() != QXmlStreamReader::NoError)
         return { XmlCheck::NotWellFormed, 0 };
-    return { XmlCheck::WellFormed, doctypeEnd };
+    return { XmlCheck::WellFormed, qMax(doctypeEnd, declarationEnd) };
 }
 
 } // namespace tavren

@@ -21,8 +21,10 @@ struct XmlCheck {
         TooDeep,
     };
     Result result;
-    // Where the document type declaration ends, in UTF-16 code units; 0 without one. Only
-    // the prolog lies before it, so nothing up to there shows in the value tree.
+    // Where the document type declaration ends, or without one the XML declaration, in UTF-16
+    // code units; 0 without either. Only the prolog lies before it, so nothing up to there
+    // shows in the value tree, and the converting parser, which reads both declarations by
+    // rules of its own (a "?>" in a quoted value ends its XML declaration), is spared them.
     qsizetype doctypeEnd;
 };
 
