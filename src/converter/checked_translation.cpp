@@ -29,9 +29,14 @@ std::string translateCheckedXml(QString text, const XmlCheck& check)
     // up to the declaration's end, so it is blanked out and the parser meets exactly the markup
     // that the check read.
     const qsizetype prologSize = utf8Size(QStringView(text).first(check.doctypeEnd));
-    std::memset(utf8.data(), ' ', std::size_t(prologSize));
     text = QString();
-    return translateDocument(utf8.data());
+    return translateCheckedUtf8(utf8.data(), std::size_t(prologSize));
+}
+
+std::string translateCheckedUtf8(char* utf8, std::size_t prologSize)
+{
+    std::memset(utf8, ' ', prologSize);
+    return translateDocument(utf8);
 }
 
 } // namespace tavren

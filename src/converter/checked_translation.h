@@ -19,6 +19,10 @@ qsizetype utf8Size(QStringView text);
 // made, if the caller gives up its own copy, which lowers the peak.
 std::string translateCheckedXml(QString text, const XmlCheck& check);
 
+// The same for a checked text already in UTF-8, zero-terminated, whose prolog takes its first
+// `prologSize` bytes; the text is overwritten.
+std::string translateCheckedUtf8(char* utf8, std::size_t prologSize);
+
 } // namespace tavren
 
 #endif // TAVREN_CHECKED_TRANSLATION_H

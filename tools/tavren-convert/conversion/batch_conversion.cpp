@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/batch_conversion.h"
 
+#include "reading/xml_decoding.h"
+
 #include <qt_json_writer.h>
 #include <translation.h>
 #include <xml_check.h>
@@ -31,8 +33,7 @@ bool checked(const ItemBatch& batch)
     text += wrapping.closing;
 
     // The serial reading decodes with the same flags, so both refuse the same bytes.
-    QStringDecoder decoder(QStringConverter::Utf8,
-        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8, documentDecodingFlags);
     const QString decoded = decoder(QByteArrayView(text.data(), qsizetype(text.size())));
     if (decoder.hasError())
         return false;

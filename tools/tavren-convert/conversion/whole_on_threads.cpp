@@ -4,10 +4,9 @@
 
 #include "items/cut_reading.h"
 
+#include <checked_translation.h>
 #include <qt_json_writer.h>
-#include <translation.h>
 
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -37,13 +36,10 @@ std::optional<Conversion> convertWholeOnThreads(
         return std::nullopt;
 
     // What lies outside the children passed Qt's reader, with placeholders for them; the
-    // skeleton's empty elements stand where they stood. As for any checked text, the prolog up
-    // to the DOCTYPE's end is blanked out, so that the converting parser meets the markup that
-    // the check read.
+    // skeleton's empty elements stand where they stood.
     std::string json;
     try {
-        std::memset(skeleton.data(), ' ', doctypeEnd);
-        json = tavren::translateDocument(skeleton.data());
+        json = tavren::translateCheckedUtf8(skeleton.data(), doctypeEnd);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {

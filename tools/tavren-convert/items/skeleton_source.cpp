@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "items/skeleton_source.h"
 
+#include "reading/xml_decoding.h"
+
 #include <algorithm>
 
 namespace {
@@ -42,8 +44,7 @@ SkeletonSource::SkeletonSource(std::string_view text, qint64 markSize,
     , submit(std::move(submit))
     , limits(limits)
     , scanner(text, selection.depth())
-    , decoder(QStringConverter::Utf8,
-          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+    , decoder(QStringConverter::Utf8, documentDecodingFlags)
 {
 }
 

@@ -12,9 +12,6 @@ namespace {
 constexpr qsizetype longestSequence = 16;
 
 using Flag = QStringConverter::Flag;
-// UTF-8, UTF-16 and UTF-32 pieces are decoded each on its own from a character boundary; a
-// mark inside the text is text.
-constexpr QStringConverter::Flags pieceFlags = Flag::Stateless | Flag::ConvertInitialBom;
 // Other encodings are decoded by one decoder that keeps its state from piece to piece.
 constexpr QStringConverter::Flags streamFlags = Flag::ConvertInitialBom;
 
@@ -141,7 +138,7 @@ std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
 {
     const QByteArrayView piece = QByteArrayView(pending).first(end);
     const auto before = [&](qsizetype bad) {
-        QStringDecoder valid(encoding.constData(), pieceFlags);
+        QStringDecoder valid(encoding.constData(), documentDecodingFlags);
         return textBefore(pendingOffset + bad, valid(piece.first(bad)));
     };
     if (isUtf16(encoding) || isUtf32(encoding)) {
@@ -150,14 +147,14 @@ std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
         if (bad >= 0)
             return before(bad);
     }
-    QStringDecoder stateless(encoding.constData(), pieceFlags);
+    QStringDecoder stateless(encoding.constData(), documentDecodingFlags);
     QString text = stateless(piece);
     if (stateless.hasError()) {
         const qsizetype bad = firstFlaggedSequence(piece, encoding.constData());
         // A character cut short by the chunk's end waits for the rest.
         if (atEnd || bad < end - longestSequence)
             return before(bad);
-        QStringDecoder whole(encoding.constData(), pieceFlags);
+        QStringDecoder whole(encoding.constData(), documentDecodingFlags);
         text = whole(piece.first(bad));
         if (whole.hasError())
             return before(firstFlaggedSequence(piece.first(bad), encoding.constData()));

@@ -13,9 +13,6 @@ namespace {
 
 using Flag = QStringConverter::Flag;
 
-// The document's own bytes keep a second mark as text, so that nothing is dropped unseen.
-constexpr QStringConverter::Flags decodeFlags = Flag::Stateless | Flag::ConvertInitialBom;
-
 struct Signature {
     std::string_view bytes;
     const char* encoding;
@@ -209,7 +206,7 @@ XmlEncoding detectXmlEncoding(QByteArrayView bytes)
     if (!declared.empty()) {
         found.name = QByteArray(declared.data(), qsizetype(declared.size()));
         const QString name = QString::fromLatin1(found.name);
-        QStringDecoder decoder(found.name.constData(), decodeFlags);
+        QStringDecoder decoder(found.name.constData(), documentDecodingFlags);
         if (!isEncodingName(declared) || !decoder.isValid()) {
             found.error
                 = QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name);
@@ -241,7 +238,7 @@ DecodedXml decodeXml(const QByteArray& bytes)
         if (bad >= 0)
             return { QString(), invalidBytes(name, markSize + bad) };
     }
-    QStringDecoder decoder(encoding.constData(), decodeFlags);
+    QStringDecoder decoder(encoding.constData(), documentDecodingFlags);
     QString text = decoder(body);
     if (decoder.hasError())
         return { QString(),

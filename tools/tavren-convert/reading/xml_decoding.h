@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
+#include <QtCore/QStringConverter>
 
 #include <string_view>
 
@@ -22,6 +23,12 @@ struct XmlEncoding {
     qsizetype markSize;
     QString error; // empty unless the declaration names no usable encoding or contradicts the mark
 };
+
+// How a document's bytes are decoded, whole or a piece at a time from a character boundary:
+// a second mark is kept as text, so that nothing is dropped unseen, and nothing carries from
+// one call to the next.
+constexpr QStringConverter::Flags documentDecodingFlags
+    = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 // Bytes that hold any XML declaration that names an encoding, at four bytes a character; a
 // declaration is looked for in these alone, so that a stream need not wait for more.
