@@ -244,9 +244,9 @@ void ConvertCommandTest::decoding_data()
         << cafeJson << QByteArray();
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << 0 << cafeJson << QByteArray();
-    QTest::newRow("a declaration that ends past the first 1,024 bytes names no encoding")
+    QTest::newRow("a declaration that ends past the first 16 KiB names no encoding")
         << QByteArray("\xFF\xFE")
-            + encoded(QStringLiteral("<?xml version=\"1.0\"") + QString(600, u' ')
+            + encoded(QStringLiteral("<?xml version=\"1.0\"") + QString(8300, u' ')
                     + QStringLiteral(" encoding=\"UTF-8\"?><a/>"),
                 QStringConverter::Utf16LE)
         << 0 << QByteArray("{\"a\":null}\n") << QByteArray();

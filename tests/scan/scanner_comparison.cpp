@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "scanner_comparison.h"
 
+#include "reading/xml_declaration.h"
 #include "reading/xml_decoding.h"
 
 #include <QtCore/QXmlStreamReader>
@@ -145,8 +146,8 @@ std::optional<QtReading> qtReading(const QByteArray& bytes, int depth)
         return std::nullopt;
     const std::size_t mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const std::string_view all(bytes.constData() + mark, std::size_t(bytes.size()) - mark);
-    const QByteArray declared(declaredEncoding(xmlDeclaration(all)).data(),
-        qsizetype(declaredEncoding(xmlDeclaration(all)).size()));
+    const QByteArray declared
+        = readXmlDeclaration(QByteArrayView(all.data(), qsizetype(all.size()))).encoding;
     if (!declared.isEmpty() && declared.toUpper() != "UTF-8")
         return std::nullopt;
     const std::optional<std::vector<std::size_t>> offsets = unitOffsets(bytes, mark);

@@ -22,10 +22,12 @@ bool checked(const ItemBatch& batch)
 {
     const ItemWrapping& wrapping = *batch.wrapping;
     std::string text;
-    std::size_t size = batch.doctype.size() + wrapping.checked.size() + wrapping.closing.size();
+    std::size_t size = batch.declaration.size() + batch.doctype.size() + wrapping.checked.size()
+        + wrapping.closing.size();
     for (const BatchItem& item : batch.items)
         size += item.end - item.begin;
     text.reserve(size);
+    text += batch.declaration;
     text += batch.doctype;
     text += wrapping.checked;
     for (const BatchItem& item : batch.items)

@@ -31,6 +31,7 @@ struct BatchItem {
 // bytes without reading them, to be checked as one small document and converted each alone.
 struct ItemBatch {
     std::string_view text; // the whole document's bytes, which outlive the batch
+    std::string_view declaration; // the XML declaration as written; empty without one
     std::string_view doctype; // as written; empty without one
     std::shared_ptr<const ItemWrapping> wrapping;
     std::vector<BatchItem> items;
@@ -40,7 +41,8 @@ struct ItemBatch {
     std::optional<tavren::JsonLayout> valueLayout;
 };
 
-// Checks the batch as parse checks a document, as one text of the DOCTYPE, the wrapping, the
+// Checks the batch as parse checks a document, as one text of the XML declaration, the DOCTYPE,
+// the wrapping, the
 // items and the ancestors' end tags; then converts each item it chose as convertItem would, and
 // gives their lines in order. An item that does not convert, or bytes that are not UTF-8, fail
 // the whole batch without a message: the document is then read the serial way, which names the

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/item_reader.h"
 
-#include "reading/xml_decoding.h"
+#include "reading/xml_declaration.h"
 
 #include <xml_check.h>
 
@@ -19,31 +19,36 @@ const char* const refusalMessage
       "reference that XML does not allow";
 
 // Qt's reader decodes the bytes that it reads from a device by the encoding that the XML
-// declaration names; it is given UTF-8, so a declaration that names another encoding is made to
-// name UTF-8, the same length, so that no position moves.
+// declaration names; it is given UTF-8, so each encoding pseudo-attribute of a declaration that
+// it takes is made to name UTF-8 in the same room, so that no position moves and every other
+// pseudo-attribute reads as before. A declaration that it refuses is left as it is, for the
+// reader to say where it fails, as it does of the whole document.
 void declareUtf8(QByteArray& text)
 {
-    const std::string_view whole(text.constData(), std::size_t(text.size()));
-    const std::string_view name = declaredEncoding(xmlDeclaration(whole));
-    // A name that is none is left for the reader to refuse.
-    if (!isEncodingName(name))
+    const XmlDeclaration declaration = readXmlDeclaration(text);
+    if (declaration.reading != XmlDeclaration::Reading::Read || declaration.encoding.isEmpty())
         return;
-    const auto encoding = QStringConverter::encodingForName(std::string(name).c_str());
+    const auto encoding = QStringConverter::encodingForName(declaration.encoding.constData());
     if (encoding && *encoding == QStringConverter::Utf8)
         return;
-    const qsizetype at = qsizetype(name.data() - whole.data()) - 1; // the opening quote
-    const qsizetype close = at + 1 + qsizetype(name.size());
-    const qsizetype key = text.indexOf("encoding"); // where declaredEncoding found it
-    const QByteArray utf8 = "UTF-8";
-    if (name.size() < std::size_t(utf8.size())) {
-        // Too short to name UTF-8 in its place: without the pseudo-attribute Qt reads UTF-8.
-        text.replace(key, close + 1 - key, QByteArray(close + 1 - key, ' '));
-        return;
+    // Qt matches encoding names with '-' and '_' left out between their letters.
+    constexpr qsizetype shortestUtf8Name = 4; // "UTF8"
+    for (const XmlDeclaration::Span& value : declaration.encodingValues) {
+        if (value.size >= shortestUtf8Name) {
+            const QByteArray name = "UTF" + QByteArray(value.size - shortestUtf8Name, '-') + "8";
+            text.replace(value.begin, value.size, name);
+            continue;
+        }
+        // Too short to name UTF-8: without the pseudo-attribute Qt reads UTF-8. It stands after
+        // the version, which this reader took, so white space precedes it.
+        qsizetype nameBegin = value.begin - 1; // the opening quote
+        while (text[nameBegin] != '=')
+            --nameBegin;
+        nameBegin = text.lastIndexOf("encoding", nameBegin);
+        const qsizetype attributeEnd = value.begin + value.size + 1; // after the closing quote
+        text.replace(
+            nameBegin, attributeEnd - nameBegin, QByteArray(attributeEnd - nameBegin, ' '));
     }
-    // The room left over goes before the name of the pseudo-attribute, where space is allowed.
-    const QByteArray attribute = text.mid(key, at + 1 - key) + utf8 + text[close];
-    const QByteArray padding(close + 1 - key - attribute.size(), ' ');
-    text.replace(key, close + 1 - key, padding + attribute);
 }
 
 // "&", "<" and quotes and white space as references, so that an attribute value reads back as
@@ -131,10 +136,13 @@ std::optional<QByteArray> ItemReader::nextPiece()
             refusedAt = pieceStart + bad;
     }
     findPrefixedReferences(piece->text, pieceStart);
+    doctypeFinder.read(piece->text, pieceStart);
     // Outside an item only a start tag that has begun is still needed: whatever lies between
-    // items is never held.
+    // items is never held, but for a DOCTYPE, which is kept as written from its start.
     if (itemStart >= 0) {
         window.dropBefore(itemStart);
+    } else if (doctypeFinder.doctypeStart() >= 0 && !doctypeSeen) {
+        window.dropBefore(doctypeFinder.doctypeStart());
     } else {
         window.dropBefore(lastStartTagOpen());
     }
@@ -142,6 +150,11 @@ std::optional<QByteArray> ItemReader::nextPiece()
     if (firstPiece) {
         firstPiece = false;
         declareUtf8(piece->utf8);
+        // Qt's reader skips a first U+FEFF as a byte order mark; the input's own mark is gone
+        // already, so one more makes the reader meet the text's U+FEFF as what it is, a
+        // character before the root element. It counts no position.
+        if (piece->text.startsWith(QChar(0xFEFF)))
+            piece->utf8.prepend("\xEF\xBB\xBF");
     }
     return std::move(piece->utf8);
 }
@@ -334,10 +347,10 @@ StreamOutcome ItemReader::run()
                 break;
             }
             doctypeSeen = true;
-            // Its text holds the whole declaration, comments and instructions in the internal
-            // subset included, which the reader reports before it.
-            const QStringView text = reader.text();
-            doctype = text.sliced(qMax<qsizetype>(0, text.indexOf(QLatin1String("<!")))).toString();
+            // As written, not as the reader reports it (with references in its literals
+            // replaced): each item's small document must read as the document does.
+            if (doctypeFinder.doctypeStart() >= 0)
+                doctype = window.copy(doctypeFinder.doctypeStart(), end);
             break;
         }
         case QXmlStreamReader::StartElement:

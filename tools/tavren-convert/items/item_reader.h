@@ -4,6 +4,7 @@
 #define TAVREN_CONVERT_ITEM_READER_H
 
 #include "conversion/item_pipeline.h"
+#include "items/doctype_finder.h"
 #include "items/item_selection.h"
 #include "items/stream_items.h"
 #include "items/text_device.h"
@@ -78,6 +79,7 @@ private:
     std::deque<qint64> prefixedReferences; // where each lies, until its token is read
     QString pieceTail; // the end of the last piece, for a reference split between two
 
+    DoctypeFinder doctypeFinder;
     QString doctype;
     bool doctypeSeen = false;
     QString ancestorTags; // the start tags of the item's ancestors, with their namespaces only

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/skeleton_source.h"
 
+#include "reading/xml_declaration.h"
 #include "reading/xml_decoding.h"
 
 #include <algorithm>
@@ -46,6 +47,12 @@ SkeletonSource::SkeletonSource(std::string_view text, qint64 markSize,
     , scanner(text, selection.depth())
     , decoder(QStringConverter::Utf8, documentDecodingFlags)
 {
+    // The batches' small documents carry it, since what it says (standalone="yes" above all)
+    // changes what the check of their DOCTYPE and items allows.
+    const XmlDeclaration read = readXmlDeclaration(
+        QByteArrayView(text.data(), qMin(qsizetype(text.size()), xmlDeclarationRoom)));
+    if (read.reading == XmlDeclaration::Reading::Read)
+        declaration = text.substr(0, std::size_t(read.size));
 }
 
 void SkeletonSource::writeValues(
@@ -154,6 +161,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
     if (!batch) {
         batch = std::make_shared<ItemBatch>();
         batch->text = text;
+        batch->declaration = declaration;
         batch->doctype = scanner.doctype();
         batch->wrapping = currentWrapping();
         batch->valueLayout = valueLayout;

@@ -74,6 +74,7 @@ private:
     std::optional<DecodedPiece> fail(ExitStatus failed, const QString& why);
 
     const std::string_view text;
+    std::string_view declaration; // the XML declaration that begins the text; empty without
     const qint64 markSize;
     const ItemSelection& selection;
     const std::function<bool(ItemJob&&)> submit;

@@ -15,28 +15,6 @@ using Flag = QStringConverter::Flag;
 // Other encodings are decoded by one decoder that keeps its state from piece to piece.
 constexpr QStringConverter::Flags streamFlags = Flag::ConvertInitialBom;
 
-// Whether the bytes read so far may be the start of an XML declaration, which decides the
-// encoding: a producer that pauses before 1,024 bytes need not be waited for when they cannot.
-bool mayStartDeclaration(QByteArrayView bytes)
-{
-    QByteArray ascii;
-    for (const char c : bytes) {
-        if (c != '\0')
-            ascii += c;
-    }
-    for (const QByteArrayView mark : { QByteArrayView("\xEF\xBB\xBF"), QByteArrayView("\xFE\xFF"),
-             QByteArrayView("\xFF\xFE") }) {
-        if (ascii.size() < mark.size() && mark.startsWith(ascii))
-            return true;
-        if (ascii.startsWith(mark)) {
-            ascii.remove(0, mark.size());
-            break;
-        }
-    }
-    const QByteArrayView opening("<?xml");
-    return ascii.size() < opening.size() ? opening.startsWith(ascii) : ascii.startsWith(opening);
-}
-
 bool isUtf16(const QByteArray& encoding) { return encoding.startsWith("UTF-16"); }
 bool isUtf32(const QByteArray& encoding) { return encoding.startsWith("UTF-32"); }
 
@@ -227,13 +205,15 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
     if (!started) {
         started = true;
         // The mark and the XML declaration lie in the first bytes, which a pipe may hand over
-        // a few at a time.
-        do {
+        // a few at a time: the encoding is decided on the bytes that a file's would be.
+        if (!readChunk())
+            return std::nullopt;
+        XmlEncoding detected = detectXmlEncoding(pending);
+        while (!atEnd && detected.undecided) {
             if (!readChunk())
                 return std::nullopt;
-        } while (!atEnd && pending.size() < xmlDeclarationRoom && !pending.contains("?>")
-            && mayStartDeclaration(pending));
-        const XmlEncoding detected = detectXmlEncoding(pending);
+            detected = detectXmlEncoding(pending);
+        }
         if (!detected.error.isEmpty()) {
             fail(NotConverted, QStringLiteral("%1: error: %2").arg(source, detected.error));
             return std::nullopt;

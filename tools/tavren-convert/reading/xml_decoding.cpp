@@ -4,6 +4,7 @@
 #include "reading/xml_decoding.h"
 
 #include "reading/byte_order_mark.h"
+#include "reading/xml_declaration.h"
 
 #include <QtCore/QStringDecoder>
 
@@ -32,8 +33,6 @@ constexpr Signature signatures[] = {
     { std::string_view("<\x00?\x00", 4), "UTF-16LE", false },
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 } // namespace
 
 bool isEncodingName(std::string_view name)
@@ -48,60 +47,18 @@ bool isEncodingName(std::string_view name)
     return true;
 }
 
-// The XML declaration at the start of `bytes` read as ASCII, up to and with its "?>"; empty
-// when the text has none.
-std::string_view xmlDeclaration(std::string_view bytes)
-{
-    if (bytes.size() < 6 || bytes.substr(0, 5) != "<?xml" || !isSpace(bytes[5]))
-        return {};
-    const std::size_t end = bytes.find("?>");
-    return end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 2);
-}
-
-// The value of the declaration's encoding pseudo-attribute, quotes excluded; empty when it
-// has none. A malformed declaration is left to the XML reader, which says where it fails.
-std::string_view declaredEncoding(std::string_view declaration)
-{
-    const std::size_t key = declaration.find("encoding");
-    if (key == std::string_view::npos)
-        return {};
-    std::size_t at = key + 8;
-    while (at < declaration.size() && isSpace(declaration[at]))
-        ++at;
-    if (at >= declaration.size() || declaration[at] != '=')
-        return {};
-    ++at;
-    while (at < declaration.size() && isSpace(declaration[at]))
-        ++at;
-    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
-        return {};
-    const std::size_t close = declaration.find(declaration[at], at + 1);
-    return close == std::string_view::npos ? std::string_view()
-                                           : declaration.substr(at + 1, close - at - 1);
-}
-
 namespace {
 
-// The start of a document that follows a byte order mark, decoded a little at a time up to the
-// end of its XML declaration, as Latin-1 bytes for the two functions above: a declaration is
-// ASCII.
+// The start of a document that follows a byte order mark, decoded, as Latin-1 bytes for
+// readXmlDeclaration: a declaration is ASCII but for values that name no encoding.
 QByteArray declarationAfterMark(QByteArrayView markEncoding, QByteArrayView afterMark)
 {
-    constexpr qsizetype chunk = 256;
-    const QString opening = QStringLiteral("<?xml");
     // A second mark stays a character, so that it is no declaration.
     QStringDecoder decoder(
         markEncoding.toByteArray().constData(), QStringDecoder::Flag::ConvertInitialBom);
-    QString text;
-    for (qsizetype at = 0; at < afterMark.size(); at += chunk) {
-        text += decoder(afterMark.sliced(at, qMin(chunk, afterMark.size() - at)));
-        const bool mayBeDeclaration = text.size() < opening.size()
-            ? QStringView(opening).startsWith(text)
-            : text.startsWith(opening);
-        if (!mayBeDeclaration || text.contains(QLatin1String("?>")))
-            break;
-    }
-    // A character beyond Latin-1 would become "?", which could make "<?xml" of no declaration.
+    QString text = decoder(afterMark);
+    // A character beyond Latin-1 would become "?", which could make a value of one that is
+    // none.
     for (QChar& c : text) {
         if (c.unicode() > 0xFF)
             c = QChar(0);
@@ -191,34 +148,46 @@ XmlEncoding detectXmlEncoding(QByteArrayView bytes)
             break;
         }
     }
+    // Fewer bytes than the room may be the start of a stream that goes on to name another
+    // encoding, or to complete a mark.
+    const bool roomLeft = head.size() < xmlDeclarationRoom;
+    if (roomLeft) {
+        for (const Signature& signature : signatures) {
+            if (all.size() < signature.bytes.size() && signature.bytes.substr(0, all.size()) == all)
+                found.undecided = true;
+        }
+        if (found.undecided)
+            return found;
+    }
     if (found.markSize > 0) {
         // XML makes a declaration that contradicts the mark a fatal error.
         const QByteArray start = declarationAfterMark(found.name, head.sliced(found.markSize));
-        const std::string_view declared
-            = declaredEncoding(xmlDeclaration({ start.constData(), std::size_t(start.size()) }));
-        found.error = byteOrderMarkContradiction(
-            found.name, QByteArrayView(declared.data(), qsizetype(declared.size())));
+        const XmlDeclaration declaration = readXmlDeclaration(start);
+        found.undecided = roomLeft && declaration.reading == XmlDeclaration::Reading::Incomplete;
+        found.error = byteOrderMarkContradiction(found.name, declaration.encoding);
         return found;
     }
+    if (fromSignature)
+        return found;
 
-    const std::string_view declaration = fromSignature ? std::string_view() : xmlDeclaration(all);
-    const std::string_view declared = declaredEncoding(declaration);
-    if (!declared.empty()) {
-        found.name = QByteArray(declared.data(), qsizetype(declared.size()));
-        const QString name = QString::fromLatin1(found.name);
-        QStringDecoder decoder(found.name.constData(), documentDecodingFlags);
-        if (!isEncodingName(declared) || !decoder.isValid()) {
-            found.error
-                = QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name);
-            return found;
-        }
-        // A declaration of UTF-16 in bytes that read as ASCII, for one, is not written in
-        // the encoding that it names.
-        const QByteArray declarationBytes(declaration.data(), qsizetype(declaration.size()));
-        if (decoder(declarationBytes) != QString::fromLatin1(declarationBytes))
-            found.error = QStringLiteral("the XML declaration names %1, but is not written in it")
-                              .arg(name);
+    const XmlDeclaration declaration = readXmlDeclaration(head);
+    found.undecided = roomLeft && declaration.reading == XmlDeclaration::Reading::Incomplete;
+    if (declaration.reading != XmlDeclaration::Reading::Read || declaration.encoding.isEmpty())
+        return found;
+    found.name = declaration.encoding;
+    const QString name = QString::fromLatin1(found.name);
+    QStringDecoder decoder(found.name.constData(), documentDecodingFlags);
+    if (!isEncodingName(std::string_view(found.name.constData(), std::size_t(found.name.size())))
+        || !decoder.isValid()) {
+        found.error = QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name);
+        return found;
     }
+    // A declaration of UTF-16 in bytes that read as ASCII, for one, is not written in the
+    // encoding that it names.
+    const QByteArrayView declarationBytes = head.first(declaration.size);
+    if (decoder(declarationBytes) != QString::fromLatin1(declarationBytes))
+        found.error
+            = QStringLiteral("the XML declaration names %1, but is not written in it").arg(name);
     return found;
 }
 
@@ -243,5 +212,10 @@ DecodedXml decodeXml(const QByteArray& bytes)
     if (decoder.hasError())
         return { QString(),
             invalidBytes(name, markSize + firstFlaggedSequence(body, encoding.constData())) };
+    // Qt's reader skips a first U+FEFF of a text as a byte order mark, and the bytes' own mark
+    // is gone already: a U+FEFF after it is a character before the root element, which one more
+    // makes the reader meet, as it does reading the bytes. It counts no position.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.prepend(QChar(0xFEFF));
     return { std::move(text), QString() };
 }

@@ -22,6 +22,9 @@ struct XmlEncoding {
     QByteArray name;
     qsizetype markSize;
     QString error; // empty unless the declaration names no usable encoding or contradicts the mark
+    // The bytes end inside what may be the XML declaration, before xmlDeclarationRoom: more of
+    // them could name another encoding.
+    bool undecided = false;
 };
 
 // How a document's bytes are decoded, whole or a piece at a time from a character boundary:
@@ -30,24 +33,18 @@ struct XmlEncoding {
 constexpr QStringConverter::Flags documentDecodingFlags
     = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-// Bytes that hold any XML declaration that names an encoding, at four bytes a character; a
-// declaration is looked for in these alone, so that a stream need not wait for more.
-constexpr qsizetype xmlDeclarationRoom = 1024;
+// The bytes in which the XML declaration is looked for, mark included: one that does not end in
+// them names no encoding, for a file and a stream alike, so that a stream need not wait for
+// more.
+constexpr qsizetype xmlDeclarationRoom = 16 * 1024;
 
 // Whether `name` can be an encoding's name in an XML declaration: a letter, then letters,
 // digits, '.', '_' and '-'.
 bool isEncodingName(std::string_view name);
 
-// The XML declaration at the start of `bytes` read as ASCII, up to and with its "?>"; empty
-// when the text has none.
-std::string_view xmlDeclaration(std::string_view bytes);
-
-// The value of the declaration's encoding pseudo-attribute, quotes excluded, as a view into
-// `declaration`; empty when it has none.
-std::string_view declaredEncoding(std::string_view declaration);
-
-// Decides a document's encoding from its first bytes (its mark and XML declaration), as
-// decodeXml does; the one place for that choice, for whole and streamed documents alike.
+// Decides a document's encoding from its first bytes (its mark and XML declaration, as Qt's
+// reader reads it), as decodeXml does; the one place for that choice, for whole and streamed
+// documents alike.
 XmlEncoding detectXmlEncoding(QByteArrayView head);
 
 // Qt's UTF-16 and UTF-32 decoders pass lone surrogates and values beyond U+10FFFF through
