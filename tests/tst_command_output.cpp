@@ -82,9 +82,13 @@ bool itemLines(const QString& text, int depth, QByteArray& lines)
         const qint64 tokenEnd = reader.characterOffset();
         const qint64 tokenStart = text.lastIndexOf(QLatin1Char('<'), tokenEnd - 1);
         switch (token) {
-        case QXmlStreamReader::DTD:
-            doctype = reader.text().toString();
+        case QXmlStreamReader::DTD: {
+            // As written: the reader's text has the references in its literals replaced. No
+            // document here names a DOCTYPE in a comment before its own.
+            const qsizetype doctypeStart = text.indexOf(QLatin1String("<!DOCTYPE"));
+            doctype = text.mid(doctypeStart, tokenEnd - doctypeStart);
             break;
+        }
         case QXmlStreamReader::StartElement:
             names.append(reader.qualifiedName().toString());
             if (names.size() < depth)

@@ -322,6 +322,28 @@ void ConvertCommandTest::decoding_data()
         << 1 << QByteArray()
         << QByteArray("<stdin>: error: the byte order mark says UTF-16BE but the declaration says "
                       "UTF-16LE\n");
+    // The declaration as Qt's reader reads it, pseudo-attributes that XML does not name included.
+    QTest::newRow("a quoted '?>' before the encoding")
+        << QByteArray(R"(<?xml version="1.0" xmlns:x="?>" encoding="ISO-8859-1"?><a>caf)")
+            + "\xE9</a>"
+        << 0 << QByteArray("{\"a\":\"caf\xC3\xA9\"}\n") << QByteArray();
+    QTest::newRow("a pseudo-attribute whose name holds 'encoding' before the encoding")
+        << QByteArray(R"(<?xml version="1.0" xmlns:myencoding="UTF-16" encoding="ISO-8859-1"?>)")
+            + "<a>caf\xE9</a>"
+        << 0 << QByteArray("{\"a\":\"caf\xC3\xA9\"}\n") << QByteArray();
+    QTest::newRow("a reference in the encoding's name")
+        << QByteArray(R"(<?xml version="1.0" encoding="ISO&#45;8859-1"?><a>caf)") + "\xE9</a>" << 0
+        << QByteArray("{\"a\":\"caf\xC3\xA9\"}\n") << QByteArray();
+    QTest::newRow("two encodings, the last of which counts")
+        << QByteArray(R"(<?xml version="1.0" encoding="UTF-16" encoding="ISO-8859-1"?><a>caf)")
+            + "\xE9</a>"
+        << 0 << QByteArray("{\"a\":\"caf\xC3\xA9\"}\n") << QByteArray();
+    QTest::newRow("a declaration Qt's reader refuses names no encoding")
+        << QByteArray(R"(<?xml encoding="UTF-16" version="1.0"?><a/>)") << 1 << QByteArray()
+        << QByteArray("<stdin>:1:7: error: Expected 'version', but got '[a-zA-Z]'.\n");
+    QTest::newRow("a U+FEFF after the byte order mark, a character before the root")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<a/>") << 1 << QByteArray()
+        << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
     QTest::newRow("UTF-16 declared in single bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 1 << QByteArray()
         << QByteArray(
@@ -1080,7 +1102,8 @@ void ConvertCommandTest::closedStreams_data()
 void ConvertCommandTest::closedStreams() { writeErrors(); }
 
 // Limits of the machine, not faults of the document: a message, exit 2, and the lines before it
-// whole; or, where the command can do without what it could not get, the whole output. The limits are set in the shell that starts the command.
+// whole; or, where the command can do without what it could not get, the whole output. The limits
+// are set in the shell that starts the command.
 void ConvertCommandTest::resourceLimits_data()
 {
     QTest::addColumn<QString>("limits");
