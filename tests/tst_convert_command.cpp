@@ -669,6 +669,27 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QStringList { "--item-depth", "2" }
         << QByteArray("<!DOCTYPE r [<!-- c --><?pi x?><!ENTITY e \"v\">]><r><i>&e;</i><i>2</i></r>")
         << 0 << QByteArray("{\"i\":\"&e;\"}\n{\"i\":\"2\"}\n") << QByteArray();
+    QTest::newRow("a declaration Qt's reader refuses, read as it stands")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray(R"(<?xml encoding="ISO-8859-1" version="1.0"?><r><i/></r>)") << 1
+        << QByteArray()
+        << QByteArray("<stdin>:1:7: error: Expected 'version', but got '[a-zA-Z]'.\n");
+    QTest::newRow("an encoding's name shorter than UTF-8's")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"GBK\" standalone=\"no\"?>\n<r><i>\xD6\xD0</i>"
+               "<i/></r>")
+        << 0 << QByteArray("{\"i\":\"\xE4\xB8\xAD\"}\n{\"i\":null}\n") << QByteArray();
+    QTest::newRow("standalone, with an entity that only the external subset could declare")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE r SYSTEM \"r.dtd\">"
+                      "<r><i>&u;</i></r>")
+        << 1 << QByteArray() << QByteArray("<stdin>:1:74: error: Entity 'u' not declared.\n");
+    QTest::newRow("references in the DOCTYPE's literals, kept as written for each item")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray("<!DOCTYPE r [<!ENTITY q \"&#34;\"><!ATTLIST i k CDATA \"&#60;\">]>"
+                      "<r><i>&q;</i></r>")
+        << 0 << QByteArray("{\"i\":\"&q;\"}\n") << QByteArray();
     QTest::newRow("content after the root element, read to the end")
         << QStringList { "--item-depth", "2" }
         << "<root><i>1</i></root>" + QByteArray(600000, ' ') + "<root><i>2</i></root>" << 1
