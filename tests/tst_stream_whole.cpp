@@ -5,6 +5,7 @@
 // document's conversion.
 #include "conversion/convert_file.h"
 #include "items/stream_items.h"
+#include "reading/incremental_decoding.h"
 #include "stream_comparison.h"
 
 #include <QtCore/QDir>
@@ -20,8 +21,12 @@ namespace {
 // Items convert on several threads, as by default.
 constexpr int streamThreads = 3;
 
+// A few bytes a read, as a pipe may hand them over: on one thread, so that the file is read
+// serially, the XML declaration and every construct may be cut between two reads.
+constexpr qint64 pipeLikeChunkSize = 5;
+
 // Runs streamItems with standard output, where it writes its lines, in a file in memory.
-StreamRun streamWithLines(const QString& path, int depth)
+StreamRun streamWithLines(const QString& path, int depth, int threads, qint64 chunkSize)
 {
     std::fflush(stdout);
     const int lines = memfd_create("stream-lines", 0);
@@ -30,7 +35,7 @@ StreamRun streamWithLines(const QString& path, int depth)
         qFatal("cannot redirect standard output");
     LineOutput output;
     const StreamOutcome outcome = streamItems(
-        path, ItemSelection::atDepth(depth), streamThreads, output, [](qint64, qint64) {});
+        path, ItemSelection::atDepth(depth), threads, output, [](qint64, qint64) {}, chunkSize);
     output.flush();
     dup2(savedOutput, STDOUT_FILENO);
     close(savedOutput);
@@ -40,13 +45,20 @@ StreamRun streamWithLines(const QString& path, int depth)
     return { outcome.status, written.readAll(), outcome.error };
 }
 
-void addDocuments(const QString& directory, const QString& label)
+// Large documents are left out of the reads of a few bytes, which would take minutes.
+void addDocuments(const QString& directory, const QString& label, bool pipeLike = true)
 {
     const QStringList names = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files);
     for (const QString& name : names) {
-        for (int depth = 1; depth <= 3; ++depth)
+        for (int depth = 1; depth <= 3; ++depth) {
+            const QString path = QDir(directory).filePath(name);
             QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
-                << QDir(directory).filePath(name) << depth;
+                << path << depth << streamThreads << IncrementalDecoder::defaultChunkSize;
+            if (pipeLike)
+                QTest::addRow("%s/%s, depth %d, a few bytes a read", qPrintable(label),
+                    qPrintable(name), depth)
+                    << path << depth << 1 << pipeLikeChunkSize;
+        }
     }
 }
 
@@ -64,6 +76,8 @@ void StreamWholeTest::streamMatchesWhole_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<qint64>("chunkSize");
 
     const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
     addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
@@ -71,15 +85,17 @@ void StreamWholeTest::streamMatchesWhole_data()
     addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"));
     const QString benchData = source + QStringLiteral("/../shared/bench-data");
     if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"));
+        addDocuments(benchData, QStringLiteral("bench-data"), false);
     else
-        QTest::newRow("bench-data") << QString() << 1;
+        QTest::newRow("bench-data") << QString() << 1 << 1 << qint64(1);
 }
 
 void StreamWholeTest::streamMatchesWhole()
 {
     QFETCH(QString, path);
     QFETCH(int, depth);
+    QFETCH(int, threads);
+    QFETCH(qint64, chunkSize);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
 
@@ -87,7 +103,7 @@ void StreamWholeTest::streamMatchesWhole()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const Conversion whole = convertFile(path, QJsonDocument::Compact);
-    const StreamRun streamed = streamWithLines(path, depth);
+    const StreamRun streamed = streamWithLines(path, depth, threads, chunkSize);
     const QString disagreement = streamDisagreement(bytes, whole, depth, streamed);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
 }
