@@ -21,9 +21,9 @@ namespace {
 // Items convert on several threads, as by default.
 constexpr int streamThreads = 3;
 
-// A few bytes a read, as a pipe may hand them over: on one thread, so that the file is read
+// A byte a read, as a pipe may hand them over: on one thread, so that the file is read
 // serially, the XML declaration and every construct may be cut between two reads.
-constexpr qint64 pipeLikeChunkSize = 5;
+constexpr qint64 pipeLikeChunkSize = 1;
 
 // Runs streamItems with standard output, where it writes its lines, in a file in memory.
 StreamRun streamWithLines(const QString& path, int depth, int threads, qint64 chunkSize)
@@ -55,8 +55,8 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
             QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
                 << path << depth << streamThreads << IncrementalDecoder::defaultChunkSize;
             if (pipeLike)
-                QTest::addRow("%s/%s, depth %d, a few bytes a read", qPrintable(label),
-                    qPrintable(name), depth)
+                QTest::addRow(
+                    "%s/%s, depth %d, a byte a read", qPrintable(label), qPrintable(name), depth)
                     << path << depth << 1 << pipeLikeChunkSize;
         }
     }

@@ -26,6 +26,7 @@ void DoctypeFinder::read(QStringView piece, qint64 pieceStart)
     text += piece;
     const qint64 textStart = pieceStart - held.size();
     held.clear();
+    heldStart = -1;
     const QStringView all(text);
     qsizetype at = 0;
     while (at < all.size() && searching()) {
@@ -44,7 +45,7 @@ void DoctypeFinder::read(QStringView piece, qint64 pieceStart)
                     quote = c.unicode();
                 } else if (c == u'?') {
                     if (at + 1 == all.size()) {
-                        held = QStringLiteral("?");
+                        hold(all, textStart, at);
                         return;
                     }
                     if (all[at + 1] == u'>') {
@@ -60,7 +61,7 @@ void DoctypeFinder::read(QStringView piece, qint64 pieceStart)
             const QLatin1String closing(state == State::Comment ? "-->" : "?>");
             const qsizetype found = all.indexOf(closing, at);
             if (found < 0) {
-                held = all.last(qMin(all.size() - at, closing.size() - 1)).toString();
+                hold(all, textStart, qMax(at, all.size() - (closing.size() - 1)));
                 return;
             }
             at = found + closing.size();
@@ -72,6 +73,13 @@ void DoctypeFinder::read(QStringView piece, qint64 pieceStart)
             return;
         }
     }
+}
+
+// Keeps the text from `from` for the next piece, which may complete what it begins.
+void DoctypeFinder::hold(QStringView text, qint64 textStart, qsizetype from)
+{
+    held = text.sliced(from).toString();
+    heldStart = textStart + from;
 }
 
 // Reads what begins at `at`: white space, or the opening of the next construct, which decides.
@@ -89,7 +97,7 @@ void DoctypeFinder::readBetween(QStringView text, qint64 textStart, qsizetype& a
     if (isPrefixOf(rest, doctypeOpening) || isPrefixOf(rest, commentOpening)
         || (mayBeDeclaration && rest.size() <= declarationOpening.size()
             && (isPrefixOf(rest, declarationOpening) || rest == declarationOpening))) {
-        held = rest.toString();
+        hold(text, textStart, at);
         at = text.size();
         return;
     }

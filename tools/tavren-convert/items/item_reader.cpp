@@ -141,8 +141,8 @@ std::optional<QByteArray> ItemReader::nextPiece()
     // items is never held, but for a DOCTYPE, which is kept as written from its start.
     if (itemStart >= 0) {
         window.dropBefore(itemStart);
-    } else if (doctypeFinder.doctypeStart() >= 0 && !doctypeSeen) {
-        window.dropBefore(doctypeFinder.doctypeStart());
+    } else if (doctypeFinder.neededFrom() >= 0 && !doctypeSeen) {
+        window.dropBefore(qMin(doctypeFinder.neededFrom(), window.end()));
     } else {
         window.dropBefore(lastStartTagOpen());
     }
