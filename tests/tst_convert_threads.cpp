@@ -9,8 +9,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,79 @@ Result runCommand(const QStringList& arguments, const QString& input, const QStr
         readFile(QFile::decodeName(errorsPath)) };
 }
 
+// Starts the command in `directory` with its standard error to the file `errors` and its
+// standard output into a pipe, whose read end `output` gets; -1 when it cannot start.
+pid_t startIntoPipe(
+    const QStringList& arguments, const QString& directory, const QString& errors, int& output)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    std::vector<QByteArray> words { TAVREN_CONVERT };
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray errorsPath = QFile::encodeName(errors);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    posix_spawn_file_actions_addopen(
+        &actions, STDERR_FILENO, errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
+    pid_t child = -1;
+    const bool moved = QDir::setCurrent(directory);
+    QByteArray locale = "LC_ALL=C.UTF-8";
+    std::vector<char*> environment { locale.data() };
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (!QByteArray(*variable).startsWith("LC_ALL="))
+            environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
+    if (!moved
+        || posix_spawn(&child, argv.front(), &actions, nullptr, argv.data(), environment.data())
+            != 0)
+        child = -1;
+    QDir::setCurrent(QFile::decodeName(here));
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (child < 0)
+        close(ends[0]);
+    else
+        output = ends[0];
+    return child;
+}
+
+// Whether the pipe holds as much as it can, within `milliseconds`.
+bool waitUntilFull(int pipe, int milliseconds)
+{
+    const int capacity = fcntl(pipe, F_GETPIPE_SZ);
+    QElapsedTimer timer;
+    timer.start();
+    int held = 0;
+    while (capacity > 0 && ioctl(pipe, FIONREAD, &held) == 0 && held < capacity) {
+        if (timer.hasExpired(milliseconds))
+            return false;
+        QThread::msleep(10);
+    }
+    return capacity > 0 && held >= capacity;
+}
+
+QByteArray readToEnd(int pipe)
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    ssize_t count = 0;
+    while ((count = read(pipe, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, qsizetype(count));
+    return bytes;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -112,6 +187,7 @@ private slots:
     void initTestCase();
     void severalThreadsMatchOne_data();
     void severalThreadsMatchOne();
+    void fileShrinkingWhileMappedEndsAsOneThreadReadsIt();
 
 private:
     QTemporaryDir directory;
@@ -168,6 +244,55 @@ void ConvertThreadsTest::severalThreadsMatchOne()
     QCOMPARE(one.exitCode, exitCode);
     QVERIFY(!one.output.isEmpty());
     QVERIFY(several.output == one.output);
+}
+
+// The cut reading maps the file, and another process cuts it short inside an item while a reader
+// of the output that has not begun holds the command back: the command ends with the message,
+// status and lines that one thread gives on the file as it now is, not by SIGBUS.
+void ConvertThreadsTest::fileShrinkingWhileMappedEndsAsOneThreadReadsIt()
+{
+    // Tens of megabytes of small items: while the reader waits, the command has written a pipe's
+    // and an output buffer's worth of lines, far before the cut, and read on as far as its
+    // bounded lines in flight take it, to the cut or past it.
+    constexpr qint64 documentSize = 24 * 1024 * 1024;
+    QByteArray text = "<r>\n";
+    for (int i = 0; text.size() < documentSize; ++i)
+        text += "<i n=\"" + QByteArray::number(i) + "\"><v>" + QByteArray::number(i * 7)
+            + "</v></i>\n";
+    text += "</r>\n";
+    const QString name = QStringLiteral("shrinking.xml");
+    const QString path = directory.filePath(name);
+    writeFile(path, text);
+    const qint64 cut = text.indexOf("<i ", text.size() * 4 / 10) + 5;
+    const QStringList arguments { "--item-depth", "2", name };
+
+    int output = -1;
+    const pid_t child = startIntoPipe(QStringList { "-j", "4" } + arguments, directory.path(),
+        directory.filePath(QStringLiteral("shrinking-errors")), output);
+    QVERIFY(child > 0);
+    // A full pipe: the command has mapped the file and waits to write.
+    const bool full = waitUntilFull(output, 60 * 1000);
+    const bool shrunk = full && truncate(QFile::encodeName(path).constData(), off_t(cut)) == 0;
+    if (!shrunk)
+        kill(child, SIGKILL);
+    const QByteArray lines = readToEnd(output);
+    close(output);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(full, "the command's output never filled the pipe");
+    QVERIFY(shrunk);
+    QVERIFY2(WIFEXITED(status),
+        qPrintable(
+            QStringLiteral("ended by signal %1").arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0)));
+    QCOMPARE(WEXITSTATUS(status), 1);
+
+    const Result one
+        = runCommand(QStringList { "-j", "1" } + arguments, QString(), directory.path());
+    QCOMPARE(one.exitCode, 1);
+    QVERIFY(one.errors.contains("Premature end of document"));
+    QCOMPARE(readFile(directory.filePath(QStringLiteral("shrinking-errors"))), one.errors);
+    QCOMPARE(lines.count('\n'), one.output.count('\n'));
+    QVERIFY(lines == one.output);
 }
 
 QTEST_GUILESS_MAIN(ConvertThreadsTest)

@@ -44,7 +44,10 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
     ItemPipeline pipeline(
         threads,
         [&](ItemResult&& result) {
-            if (result.status != Converted) {
+            // A file that shrank reads as zero bytes past its new end, and a batch may have met
+            // them between its check and its conversion: nothing goes out once it has shrunk,
+            // and the serial reading reads the file as it now is.
+            if (result.status != Converted || !document.intact()) {
                 batchFailed = true;
                 return false;
             }
@@ -78,5 +81,6 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
         pipeline.stopDelivering();
     const bool delivered = pipeline.finish();
     chosen = skeleton.chosen();
-    return checked && delivered && !batchFailed ? CutReading::Checked : CutReading::Failed;
+    return checked && delivered && !batchFailed && document.intact() ? CutReading::Checked
+                                                                     : CutReading::Failed;
 }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "items/mapped_document.h"
 
+#include "items/shrinking_file_guard.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +30,26 @@ bool MappedDocument::open(const QString& path)
     const uchar* mapped = file.map(0, status.st_size);
     if (!mapped)
         return false;
+    guard = guardMapping(mapped, std::size_t(status.st_size));
+    if (guard < 0) {
+        file.unmap(const_cast<uchar*>(mapped));
+        return false;
+    }
     text = std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(status.st_size));
     return true;
+}
+
+MappedDocument::~MappedDocument()
+{
+    // The guard goes first: the file's destructor unmaps the pages.
+    releaseGuard(guard);
+}
+
+bool MappedDocument::intact() const
+{
+    struct stat status;
+    return !guardedPagesPastEnd(guard) && fstat(file.handle(), &status) == 0
+        && status.st_size >= qint64(text.size());
 }
 
 void MappedDocument::forgetBefore(std::size_t offset)
