@@ -45,9 +45,8 @@ qsizetype textBytes(const ItemJob& job)
 {
     if (job.batch)
         return bytesPerItem + qsizetype(job.batch->bytes + job.batch->wrappingBytes);
-    // The DOCTYPE and the ancestors' tags are shared; the item goes into a document of its
-    // ancestors' names, at two bytes a character.
-    return bytesPerItem + 2 * (job.item.size + (job.parent ? job.parent->namedSize : 0));
+    // The DOCTYPE and the ancestors' tags are shared, and the item is converted alone.
+    return bytesPerItem + 2 * job.item.size;
 }
 
 } // namespace
