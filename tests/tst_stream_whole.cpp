@@ -17,11 +17,12 @@
 
 namespace {
 
-// Items convert on several threads, as by default.
+// Items convert on several threads, as by default, which cuts them from a UTF-8 file; or on
+// one, with Qt's reader.
 constexpr int streamThreads = 3;
 
 // Runs streamItems with standard output, where it writes its lines, in a file in memory.
-StreamRun streamWithLines(const QString& path, int depth)
+StreamRun streamWithLines(const QString& path, int depth, int threads)
 {
     std::fflush(stdout);
     const int lines = memfd_create("stream-lines", 0);
@@ -29,8 +30,8 @@ StreamRun streamWithLines(const QString& path, int depth)
     if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
         qFatal("cannot redirect standard output");
     LineOutput output;
-    const StreamOutcome outcome = streamItems(
-        path, ItemSelection::atDepth(depth), streamThreads, output, [](qint64, qint64) {});
+    const StreamOutcome outcome
+        = streamItems(path, ItemSelection::atDepth(depth), threads, output, [](qint64, qint64) {});
     output.flush();
     dup2(savedOutput, STDOUT_FILENO);
     close(savedOutput);
@@ -44,9 +45,12 @@ void addDocuments(const QString& directory, const QString& label)
 {
     const QStringList names = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files);
     for (const QString& name : names) {
-        for (int depth = 1; depth <= 3; ++depth)
-            QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
-                << QDir(directory).filePath(name) << depth;
+        for (int depth = 1; depth <= 3; ++depth) {
+            for (const int threads : { streamThreads, 1 })
+                QTest::addRow("%s/%s, depth %d, %d threads", qPrintable(label), qPrintable(name),
+                    depth, threads)
+                    << QDir(directory).filePath(name) << depth << threads;
+        }
     }
 }
 
@@ -64,6 +68,7 @@ void StreamWholeTest::streamMatchesWhole_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("threads");
 
     const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
     addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
@@ -73,13 +78,14 @@ void StreamWholeTest::streamMatchesWhole_data()
     if (QDir(benchData).exists())
         addDocuments(benchData, QStringLiteral("bench-data"));
     else
-        QTest::newRow("bench-data") << QString() << 1;
+        QTest::newRow("bench-data") << QString() << 1 << 1;
 }
 
 void StreamWholeTest::streamMatchesWhole()
 {
     QFETCH(QString, path);
     QFETCH(int, depth);
+    QFETCH(int, threads);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
 
@@ -87,7 +93,7 @@ void StreamWholeTest::streamMatchesWhole()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const Conversion whole = convertFile(path, QJsonDocument::Compact);
-    const StreamRun streamed = streamWithLines(path, depth);
+    const StreamRun streamed = streamWithLines(path, depth, threads);
     const QString disagreement = streamDisagreement(bytes, whole, depth, streamed);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
 }
