@@ -8,7 +8,7 @@
 //
 // The first byte picks the items (every element at depth 1, 2 or 3, or those at /*/a) or the
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
-// fill several.
+// fill several, and batches hold the items of one parent or of several.
 #include "parallel_comparison.h"
 
 #include <QtCore/QFile>
@@ -33,8 +33,11 @@ CuttingLimits limitsFor(std::uint8_t choice)
     CuttingLimits limits;
     if (choice & 0x10)
         limits.bytesPerPiece = 1 + (choice >> 5);
-    if (choice & 0x08)
-        limits.batchBytes = 1 + (choice >> 5) * 16;
+    // From one item a batch to a few hundred bytes, which span several parents of short items.
+    if (choice & 0x08) {
+        const std::size_t step = 7 - (choice >> 5);
+        limits.batchBytes = step == 0 ? 1 : step * 48;
+    }
     return limits;
 }
 

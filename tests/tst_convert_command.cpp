@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +121,8 @@ private slots:
     void itemsRefusedAsWhole();
     void itemsOutsideItemsCostLittle_data();
     void itemsOutsideItemsCostLittle();
+    void itemsWrappingCostsLittle_data();
+    void itemsWrappingCostsLittle();
     void itemsAsTheirEndTagsArrive_data();
     void itemsAsTheirEndTagsArrive();
 };
@@ -1293,8 +1296,11 @@ struct Measured {
     qint64 milliseconds = -1;
 };
 
-// Runs the command on its own, its output to a file, and measures its peak memory.
-Measured runMeasured(const QStringList& arguments, const QString& outputPath)
+// Runs the command on its own, its output to a file, and measures its peak memory. With
+// `pipedInput`, its standard input is a pipe that a thread of the test fills. One that runs past
+// `killAfter` milliseconds is ended, with exit code -1 and the time it ran.
+Measured runMeasured(const QStringList& arguments, const QString& outputPath,
+    const QByteArray* pipedInput = nullptr, qint64 killAfter = -1)
 {
     QList<QByteArray> strings { QByteArray(TAVREN_CONVERT) };
     for (const QString& argument : arguments)
@@ -1304,27 +1310,74 @@ Measured runMeasured(const QStringList& arguments, const QString& outputPath)
         argv.push_back(string.data());
     argv.push_back(nullptr);
     const QByteArray outputName = outputPath.toLocal8Bit();
+    int input[2] = { -1, -1 };
+    if (pipedInput && pipe(input) != 0)
+        return Measured();
     QElapsedTimer timer;
     timer.start();
     const pid_t child = fork();
     if (child == 0) {
         if (!std::freopen(outputName.constData(), "w", stdout))
             _exit(127);
+        if (pipedInput
+            && (dup2(input[0], STDIN_FILENO) < 0 || close(input[0]) != 0 || close(input[1]) != 0))
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
+    }
+    std::thread writer;
+    if (pipedInput) {
+        close(input[0]);
+        writer = std::thread([&] {
+            // A command that ends early makes the write fail, not the test end by SIGPIPE.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            for (qsizetype written = 0; written < pipedInput->size();) {
+                const ssize_t step = write(input[1], pipedInput->constData() + written,
+                    std::size_t(pipedInput->size() - written));
+                if (step <= 0)
+                    break;
+                written += step;
+            }
+            close(input[1]);
+        });
     }
     Measured measured;
     int status = 0;
     rusage usage {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
-        return measured;
+    pid_t waited = 0;
+    while (child > 0 && killAfter >= 0 && timer.elapsed() < killAfter
+        && (waited = wait4(child, &status, WNOHANG, &usage)) == 0)
+        QTest::qSleep(20);
+    const bool killed = child > 0 && waited == 0 && killAfter >= 0;
+    if (killed)
+        kill(child, SIGKILL);
+    if (child > 0 && waited == 0)
+        waited = wait4(child, &status, 0, &usage);
+    if (writer.joinable())
+        writer.join();
     measured.milliseconds = timer.elapsed();
+    if (killed)
+        return measured;
+    if (waited != child || !WIFEXITED(status))
+        return Measured();
     measured.exitCode = WEXITSTATUS(status);
     measured.peakKilobytes = usage.ru_maxrss;
     QFile output(outputPath);
     if (output.open(QIODevice::ReadOnly))
         measured.output = output.readAll();
     return measured;
+}
+
+// A DOCTYPE of about `size` bytes that declares the entity "e" and many others.
+QByteArray longDoctype(int size)
+{
+    QByteArray doctype = "<!DOCTYPE r [<!ENTITY e \"v\">";
+    for (int i = 0; doctype.size() < size; ++i)
+        doctype += "<!ENTITY e" + QByteArray::number(i) + " \"value\">";
+    return doctype + "]>";
 }
 
 } // namespace
@@ -1383,6 +1436,97 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
 #endif
     QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
         qPrintable(QStringLiteral("%1 ms").arg(measured.milliseconds)));
+}
+
+// The DOCTYPE and the ancestors' start tags, however long, are read and copied a few times at
+// most, not once for each item or each parent, on every route: cut from a file on several
+// threads, Qt's reader on one, and a pipe. Before, these took from tens of seconds to minutes,
+// and the first gigabytes.
+void ConvertCommandTest::itemsWrappingCostsLittle_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("depth");
+    QTest::addColumn<QByteArray>("output");
+
+    QByteArray parents;
+    QByteArray lines;
+    for (int i = 0; i < 10000; ++i) {
+        parents += "<g><p:i>" + QByteArray::number(i) + "</p:i></g>";
+        lines += "{\"p:i\":\"" + QByteArray::number(i) + "\"}\n";
+    }
+    QTest::newRow("a 1 MB namespace declaration on the root over 10,000 parents")
+        << "<r xmlns:p=\"urn:" + QByteArray(1000 * 1000, 'u') + "\">" + parents + "</r>"
+        << QStringLiteral("3") << lines;
+
+    const QByteArray doctype = longDoctype(1000 * 1000);
+    QByteArray entityParents;
+    QByteArray entityItems;
+    QByteArray entityLines;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray item = "<i>&e;" + QByteArray::number(i) + "</i>";
+        entityParents += "<g>" + item + "</g>";
+        entityItems += item;
+        entityLines += "{\"i\":\"&e;" + QByteArray::number(i) + "\"}\n";
+    }
+    QTest::newRow("a 1 MB DOCTYPE over 2,000 parents")
+        << doctype + "<r>" + entityParents + "</r>" << QStringLiteral("3") << entityLines;
+    QTest::newRow("a 1 MB DOCTYPE over 2,000 items")
+        << doctype + "<r>" + entityItems + "</r>" << QStringLiteral("2") << entityLines;
+
+    constexpr int ancestors = 998;
+    QByteArray deep;
+    for (int level = 0; level < ancestors; ++level)
+        deep += "<a" + QByteArray::number(level) + " xmlns:p" + QByteArray::number(level)
+            + "=\"urn:p" + QByteArray::number(level) + "\">";
+    QByteArray deepLines;
+    for (int i = 0; i < 20000; ++i) {
+        deep += "<i>" + QByteArray::number(i) + "</i>";
+        deepLines += "{\"i\":\"" + QByteArray::number(i) + "\"}\n";
+    }
+    for (int level = ancestors - 1; level >= 0; --level)
+        deep += "</a" + QByteArray::number(level) + ">";
+    QTest::newRow("998 ancestors that each declare a prefix, over 20,000 items")
+        << deep << QString::number(ancestors + 1) << deepLines;
+}
+
+void ConvertCommandTest::itemsWrappingCostsLittle()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, depth);
+    QFETCH(QByteArray, output);
+
+    const qint64 timeLimitMilliseconds = 10000;
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("document.xml"));
+    writeFile(path, document);
+    const QString linesPath = directory.filePath(QStringLiteral("lines"));
+    struct Route {
+        const char* name;
+        QString jobs;
+        bool piped;
+    };
+    for (const Route& route : { Route { "cut from the file", QStringLiteral("8"), false },
+             Route { "Qt's reader on one thread", QStringLiteral("1"), false },
+             Route { "a pipe", QStringLiteral("8"), true } }) {
+        QStringList arguments { QStringLiteral("--item-depth"), depth, QStringLiteral("-j"),
+            route.jobs };
+        arguments.append(route.piped ? QStringLiteral("-") : path);
+        const Measured measured = runMeasured(
+            arguments, linesPath, route.piped ? &document : nullptr, 3 * timeLimitMilliseconds);
+        QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
+            qPrintable(QStringLiteral("%1: %2 ms").arg(route.name).arg(measured.milliseconds)));
+        QCOMPARE(measured.exitCode, 0);
+        QVERIFY2(measured.output == output, route.name);
+#ifndef TAVREN_SANITIZED
+        // What is in flight is bounded by what it holds and copies: before, the cut reading held
+        // a copy of the root's declaration for each parent.
+        const qint64 peakLimitKilobytes = 300 * 1024;
+        QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
+            qPrintable(
+                QStringLiteral("%1: peak %2 kB").arg(route.name).arg(measured.peakKilobytes)));
+#endif
+    }
 }
 
 // A producer that pauses: each line comes as soon as its item's end tag has arrived, before

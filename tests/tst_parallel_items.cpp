@@ -156,6 +156,39 @@ void ParallelItemsTest::agreesOnFaults_data()
         << everyRecord << taken;
     QTest::newRow("nested ancestors") << "<root><g>" + many + "</g><h>" + many + "</h></root>"
                                       << QStringLiteral("/*/*/*") << taken;
+    // Batches span parents: between two items, the ancestors they do not share close and open.
+    QByteArray parents;
+    QByteArray prefixes;
+    QByteArray defaults;
+    QByteArray grandparents;
+    for (int i = 0; i < 1500; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        parents += "<g n=\"" + n + "\"><r>" + n + "</r><r/></g>";
+        prefixes += "<g xmlns:p=\"urn:" + QByteArray::number(i % 3) + "\"><p:r p:a=\"" + n + "\">"
+            + n + "</p:r></g><h xmlns:q=\"urn:q\"><q:r/></h>";
+        defaults += "<g xmlns=\"urn:a\"><r>" + n + "</r></g><g xmlns=\"\"><r/></g>";
+        grandparents += "<a xmlns:p=\"urn:" + n + "\"><g><p:r>" + n
+            + "</p:r></g><g xmlns:q=\"urn:q\"><q:r/></g></a>";
+    }
+    // Few enough that the fault lies amid one batch of the default size.
+    const QByteArray fewPrefixes = prefixes.first(prefixes.indexOf("<g", 2000));
+    const QByteArray fewParents = parents.first(parents.indexOf("<g", 2000));
+    const QString underParents = QStringLiteral("/*/*/*");
+    QTest::newRow("items under different parents in one batch")
+        << "<root>" + parents + "</root>" << underParents << taken;
+    QTest::newRow("parents that declare different prefixes")
+        << "<root xmlns:q=\"urn:root\">" + prefixes + "</root>" << underParents << taken;
+    QTest::newRow("a default namespace redeclared and undeclared per parent")
+        << "<root xmlns=\"urn:root\">" + defaults + "</root>" << underParents << taken;
+    QTest::newRow("parents that differ below a grandparent that differs too")
+        << "<root>" + grandparents + "</root>" << QStringLiteral("/*/*/*/*") << taken;
+    QTest::newRow("a prefix that only the parent before declares, amid a batch of parents")
+        << "<root>" + fewPrefixes + "<g xmlns:p=\"urn:p\"><p:r/></g><g><p:r/></g>" + fewParents
+            + "</root>"
+        << underParents << fellBack;
+    QTest::newRow("an item too deep amid a batch of parents") << "<root>" + parents + "<g><r>"
+            + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100) + "</r></g>"
+            + parents + "</root>" << underParents << fellBack;
     QTest::newRow("an item that does not close")
         << "<root>" + many + "<r>" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("a character XML does not allow in an item")

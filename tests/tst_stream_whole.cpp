@@ -18,7 +18,8 @@
 
 namespace {
 
-// Items convert on several threads, as by default.
+// Items convert on several threads, as by default, which cuts them from a UTF-8 file; or on
+// one, with Qt's reader.
 constexpr int streamThreads = 3;
 
 // A byte a read, as a pipe may hand them over: on one thread, so that the file is read
@@ -52,8 +53,10 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
     for (const QString& name : names) {
         for (int depth = 1; depth <= 3; ++depth) {
             const QString path = QDir(directory).filePath(name);
-            QTest::addRow("%s/%s, depth %d", qPrintable(label), qPrintable(name), depth)
-                << path << depth << streamThreads << IncrementalDecoder::defaultChunkSize;
+            for (const int threads : { streamThreads, 1 })
+                QTest::addRow("%s/%s, depth %d, %d threads", qPrintable(label), qPrintable(name),
+                    depth, threads)
+                    << path << depth << threads << IncrementalDecoder::defaultChunkSize;
             if (pipeLike)
                 QTest::addRow(
                     "%s/%s, depth %d, a byte a read", qPrintable(label), qPrintable(name), depth)

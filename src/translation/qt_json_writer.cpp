@@ -384,22 +384,39 @@ QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, st
     return writeDocument(json, layout, writtenSize(json.size(), layout), nullptr, out);
 }
 
+namespace {
+
+    // The item on `names` written at `level`, the number of elements above it and its own.
+    QtJsonWriting writeItem(
+        const std::string& json, const std::vector<std::string>& names, int level, std::string& out)
+    {
+        rapidjson::Document document;
+        const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
+        if (!item)
+            return QtJsonWriting::Unsure;
+        out.clear();
+        QtJsonOutput output(JsonLayout::Compact, out);
+        out += '{';
+        if (!output.string(names.back().data(), names.back().size()))
+            return QtJsonWriting::Unsure;
+        out += ':';
+        const QtJsonWriting result = output.value(*item, level);
+        out += '}';
+        return result;
+    }
+
+} // namespace
+
 QtJsonWriting writeQtJsonItem(
     const std::string& json, const std::vector<std::string>& names, std::string& out)
 {
-    rapidjson::Document document;
-    const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
-    if (!item)
-        return QtJsonWriting::Unsure;
-    out.clear();
-    QtJsonOutput output(JsonLayout::Compact, out);
-    out += '{';
-    if (!output.string(names.back().data(), names.back().size()))
-        return QtJsonWriting::Unsure;
-    out += ':';
-    const QtJsonWriting result = output.value(*item, int(names.size()));
-    out += '}';
-    return result;
+    return writeItem(json, names, int(names.size()), out);
+}
+
+QtJsonWriting writeQtJsonItemUnder(
+    const std::string& json, const std::string& name, int ancestors, std::string& out)
+{
+    return writeItem(json, { name }, ancestors + 1, out);
 }
 
 QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::string>& names,

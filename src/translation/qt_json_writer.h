@@ -44,6 +44,13 @@ QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, st
 QtJsonWriting writeQtJsonItem(
     const std::string& json, const std::vector<std::string>& names, std::string& out);
 
+// The same for the translation of the item alone, `name` its root, under `ancestors` elements
+// that hold nothing but the next element down: what writeQtJsonItem writes of the translation
+// of the item in those ancestors, whose depth counts them, without their being translated and
+// read again for each item.
+QtJsonWriting writeQtJsonItemUnder(
+    const std::string& json, const std::string& name, int ancestors, std::string& out);
+
 // A whole document can be written from parts made apart: the values of the root's child
 // elements, each written on its own, and a skeleton, the document with each child of the root
 // replaced by an empty element of its name, whose translation holds a null where each child's

@@ -10,6 +10,8 @@
 
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 std::string_view itemText(const ItemBatch& batch, const BatchItem& item)
@@ -17,23 +19,47 @@ std::string_view itemText(const ItemBatch& batch, const BatchItem& item)
     return batch.text.substr(item.begin, item.end - item.begin);
 }
 
+void appendEndTag(std::string& text, std::string_view name)
+{
+    text += "</";
+    text += name;
+    text += '>';
+}
+
+// The DOCTYPE, then each item in its ancestors: between two items, the ancestors that they do not
+// share are closed and opened, so that each item's namespace prefixes resolve as in the document.
+std::string checkedText(const ItemBatch& batch)
+{
+    std::string text;
+    text.reserve(batch.declaration.size() + batch.wrappingBytes + batch.bytes);
+    text += batch.declaration;
+    text += batch.doctype;
+    const BatchAncestor* open = nullptr;
+    std::size_t openIndex = batch.parents.size();
+    for (const BatchItem& item : batch.items) {
+        if (item.parent != openIndex) {
+            const BatchAncestor* next = batch.parents[item.parent].get();
+            const std::vector<const BatchAncestor*> opened = ancestorsOpened(open, next);
+            for (std::size_t closed = 0; closed < opened.size() && open; ++closed) {
+                appendEndTag(text, open->name);
+                open = open->parent.get();
+            }
+            for (const BatchAncestor* ancestor : opened)
+                text += ancestor->checked;
+            open = next;
+            openIndex = item.parent;
+        }
+        text += itemText(batch, item);
+    }
+    for (; open; open = open->parent.get())
+        appendEndTag(text, open->name);
+    return text;
+}
+
 // Whether the batch's text is UTF-8 and passes the check of a whole document.
 bool checked(const ItemBatch& batch)
 {
-    const ItemWrapping& wrapping = *batch.wrapping;
-    std::string text;
-    std::size_t size = batch.declaration.size() + batch.doctype.size() + wrapping.checked.size()
-        + wrapping.closing.size();
-    for (const BatchItem& item : batch.items)
-        size += item.end - item.begin;
-    text.reserve(size);
-    text += batch.declaration;
-    text += batch.doctype;
-    text += wrapping.checked;
-    for (const BatchItem& item : batch.items)
-        text += itemText(batch, item);
-    text += wrapping.closing;
-
+    const std::string text = checkedText(batch);
     // The serial reading decodes with the same flags, so both refuse the same bytes.
     QStringDecoder decoder(QStringConverter::Utf8, documentDecodingFlags);
     const QString decoded = decoder(QByteArrayView(text.data(), qsizetype(text.size())));
@@ -43,7 +69,43 @@ bool checked(const ItemBatch& batch)
         == tavren::XmlCheck::WellFormed;
 }
 
+// What writing the values of the items under one parent needs: its ancestors' start tags with
+// names alone, their end tags and their names, the root first, with room for the item's.
+struct NamedWrapping {
+    std::string named;
+    std::string closing;
+    std::vector<std::string> names;
+
+    explicit NamedWrapping(const BatchAncestor* parent)
+    {
+        for (const BatchAncestor* ancestor = parent; ancestor; ancestor = ancestor->parent.get()) {
+            names.emplace_back(ancestor->name);
+            appendEndTag(closing, ancestor->name);
+        }
+        std::reverse(names.begin(), names.end());
+        for (const std::string& name : names) {
+            named += '<';
+            named += name;
+            named += '>';
+        }
+        names.emplace_back();
+    }
+};
+
 } // namespace
+
+std::vector<const BatchAncestor*> ancestorsOpened(
+    const BatchAncestor* from, const BatchAncestor* to)
+{
+    std::vector<const BatchAncestor*> opened;
+    for (; to && to != from; to = to->parent.get()) {
+        opened.push_back(to);
+        if (from)
+            from = from->parent.get();
+    }
+    std::reverse(opened.begin(), opened.end());
+    return opened;
+}
 
 ItemResult convertBatch(const ItemBatch& batch)
 {
@@ -51,37 +113,49 @@ ItemResult convertBatch(const ItemBatch& batch)
     try {
         if (!checked(batch))
             return failed;
-        const ItemWrapping& wrapping = *batch.wrapping;
         ItemResult result { Converted, QByteArray(), QString(), 0 };
-        std::vector<std::string> names = wrapping.names;
-        names.emplace_back();
+        std::optional<NamedWrapping> wrapping;
+        std::size_t wrappingParent = batch.parents.size();
         std::string document;
         std::string line;
         for (const BatchItem& item : batch.items) {
             if (!item.chosen)
                 continue;
+            const BatchAncestor* parent = batch.parents[item.parent].get();
+            const std::string name(batch.text.substr(item.begin + 1, item.nameSize));
+            if (!batch.valueLayout) {
+                // The ancestors hold nothing of the item's value, and the writer counts their
+                // levels, so the item is translated alone, within what is left of the limit on
+                // the JSON text once their names are in it, as the serial reading does.
+                document.assign(itemText(batch, item));
+                const std::string json = tavren::translateDocument(
+                    document.data(), tavren::maxJsonTextSize - (parent ? parent->namedSize : 0));
+                if (tavren::writeQtJsonItemUnder(json, name, parent ? int(parent->depth) : 0, line)
+                    != tavren::QtJsonWriting::Written)
+                    return failed;
+                line += '\n';
+                result.line.append(line.data(), qsizetype(line.size()));
+                ++result.lines;
+                continue;
+            }
+            if (item.parent != wrappingParent) {
+                wrapping.emplace(parent);
+                wrappingParent = item.parent;
+            }
+            wrapping->names.back() = name;
             // The DOCTYPE and the namespaces leave nothing in the item's value, and the
             // translation reads neither.
             document.clear();
-            document += wrapping.named;
+            document += wrapping->named;
             document += itemText(batch, item);
-            document += wrapping.closing;
-            names.back().assign(batch.text.substr(item.begin + 1, item.nameSize));
+            document += wrapping->closing;
             const std::string json = tavren::translateDocument(document.data());
-            if (batch.valueLayout) {
-                tavren::WrittenChild child { names.back(), std::string(), 0 };
-                if (tavren::writeQtJsonValue(
-                        json, names, *batch.valueLayout, child.value, child.depth)
-                    != tavren::QtJsonWriting::Written)
-                    return failed;
-                result.values.push_back(std::move(child));
-                continue;
-            }
-            if (tavren::writeQtJsonItem(json, names, line) != tavren::QtJsonWriting::Written)
+            tavren::WrittenChild child { name, std::string(), 0 };
+            if (tavren::writeQtJsonValue(
+                    json, wrapping->names, *batch.valueLayout, child.value, child.depth)
+                != tavren::QtJsonWriting::Written)
                 return failed;
-            line += '\n';
-            result.line.append(line.data(), qsizetype(line.size()));
-            ++result.lines;
+            result.values.push_back(std::move(child));
         }
         return result;
     } catch (...) {

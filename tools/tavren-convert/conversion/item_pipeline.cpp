@@ -39,11 +39,14 @@ void releaseFreeMemory()
 #endif
 }
 
+// What a job holds and copies: a batch copies its DOCTYPE and ancestors' tags into its small
+// document besides the items.
 qsizetype textBytes(const ItemJob& job)
 {
     if (job.batch)
-        return bytesPerItem + qsizetype(job.batch->bytes);
-    return bytesPerItem + 2 * (job.head.size() + job.item.size + job.tail.size());
+        return bytesPerItem + qsizetype(job.batch->bytes + job.batch->wrappingBytes);
+    // The DOCTYPE and the ancestors' tags are shared, and the item is converted alone.
+    return bytesPerItem + 2 * job.item.size;
 }
 
 } // namespace

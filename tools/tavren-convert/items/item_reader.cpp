@@ -242,8 +242,10 @@ bool ItemReader::startElement(qint64 end)
 {
     rootSeen = true;
     ++depth;
-    if (depth > itemDepth)
+    if (depth > itemDepth) {
+        deepestInItem = qMax(deepestInItem, depth);
         return true;
+    }
     // A start tag holds no "<" but its first, since an attribute value cannot.
     qint64 tagStart = window.lastIndexOf(QLatin1Char('<'), lastEnd - 1, end);
     const bool ownText = tagStart >= 0 && tagStart >= lastEnd - 1;
@@ -262,8 +264,13 @@ bool ItemReader::startElement(qint64 end)
             tag += attributeValue(declaration.namespaceUri()) + QLatin1Char('"');
         }
         tag += QLatin1Char('>');
-        ancestorTags += tag;
-        ancestorTagSizes.push_back(tag.size());
+        auto ancestor = std::make_shared<ItemAncestor>();
+        ancestor->namedSize = (parent ? parent->namedSize : 0) + 2 * names.constLast().size() + 5;
+        ancestor->depth = depth;
+        ancestor->parent = std::move(parent);
+        ancestor->tag = std::move(tag);
+        ancestor->name = names.constLast();
+        parent = std::move(ancestor);
         return ownText;
     }
     if (placeholders) {
@@ -274,6 +281,7 @@ bool ItemReader::startElement(qint64 end)
         return ownText;
     ++items;
     itemStart = tagStart;
+    deepestInItem = depth;
     itemPosition = positionOf(tagStart, end);
     return ownText;
 }
@@ -284,8 +292,7 @@ bool ItemReader::endElement(qint64 end)
     if (depth + 1 > itemDepth)
         return true;
     if (depth + 1 < itemDepth) {
-        ancestorTags.chop(ancestorTagSizes.back());
-        ancestorTagSizes.pop_back();
+        parent = parent->parent;
         names.removeLast();
         return true;
     }
@@ -306,11 +313,13 @@ bool ItemReader::endElement(qint64 end)
         submitting = false;
     ItemJob job;
     if (submitting) {
-        job.head = doctype + ancestorTags;
+        job.doctype = doctype;
+        job.parent = parent;
         job.item = window.share(itemStart, end);
-        for (qsizetype i = names.size() - 2; i >= 0; --i)
-            job.tail += QLatin1String("</") + names.at(i) + QLatin1Char('>');
-        job.names = names;
+        job.name = names.constLast();
+        // The reader has read the item in the document, and what it lets pass is refused above;
+        // only the depth that the small document's check stops at is left to it.
+        job.checkedByReader = deepestInItem <= tavren::maxConvertibleDepth;
         job.position = std::move(itemPosition);
     }
     names.removeLast();

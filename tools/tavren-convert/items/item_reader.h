@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -82,12 +83,14 @@ private:
     DoctypeFinder doctypeFinder;
     QString doctype;
     bool doctypeSeen = false;
-    QString ancestorTags; // the start tags of the item's ancestors, with their namespaces only
-    std::vector<qsizetype> ancestorTagSizes;
+    // The innermost open element above the item depth, whose start tag, with its name and
+    // namespace declarations alone, the items under it share.
+    std::shared_ptr<const ItemAncestor> parent;
     QStringList names;
     int depth = 0;
     bool rootSeen = false;
     qint64 itemStart = -1; // -1 outside an item
+    int deepestInItem = 0; // the depth of its deepest element so far, counted from the root
     qint64 items = 0; // the elements that the selection chose
     QString itemPosition;
     // Where the last token ended, and Qt's column there.

@@ -10,7 +10,8 @@
 namespace {
 
 const char placeholder[] = "<_/>";
-// A batch holds at least this many times the DOCTYPE's size in items.
+// A batch holds at least this many times the size of its DOCTYPE and first ancestors' tags in
+// items.
 constexpr std::size_t doctypeShare = 4;
 constexpr qint64 placeholderSize = sizeof placeholder - 1;
 
@@ -34,6 +35,9 @@ qint64 utf16Units(std::string_view bytes)
     }
     return units;
 }
+
+// "</NAME>"
+std::size_t endTagSize(std::string_view name) { return name.size() + 3; }
 
 } // namespace
 
@@ -78,7 +82,9 @@ std::optional<DecodedPiece> SkeletonSource::next()
     while (piece.isEmpty()) {
         if (scanStatus != MarkupScanner::Status::Going)
             return std::nullopt;
-        scanStatus = scanner.scan(limits.bytesPerPiece, *this);
+        // A piece holds a batch's worth of items at least, since each closes its batches.
+        scanStatus
+            = scanner.scan(std::max(limits.bytesPerPiece, doctypeShare * fixedShare()), *this);
         if (scanStatus == MarkupScanner::Status::Declined)
             return fail(NotConverted, QStringLiteral("the scanner does not take the text"));
         // Each piece's batches and placeholders go with it, so that once the reader asks for
@@ -112,28 +118,41 @@ void SkeletonSource::outside(std::size_t begin, std::size_t end)
     pieceUnits += utf16Units(bytes);
 }
 
-std::shared_ptr<const ItemWrapping> SkeletonSource::currentWrapping()
+const std::shared_ptr<const BatchAncestor>& SkeletonSource::currentParent()
 {
-    if (wrapping && wrappingAncestry == scanner.ancestry())
-        return wrapping;
-    auto made = std::make_shared<ItemWrapping>();
-    ancestorNames.clear();
-    for (const OpenElement& ancestor : scanner.ancestors()) {
+    static const std::shared_ptr<const BatchAncestor> noParent;
+    if (chainKnown && chainAncestry == scanner.ancestry())
+        return chain.empty() ? noParent : chain.back();
+    // An element still open has the ancestors it had, so only those below the deepest one kept
+    // are made anew; the others stay shared with the batches already cut.
+    const std::vector<OpenElement>& ancestors = scanner.ancestors();
+    std::size_t kept = std::min(chain.size(), ancestors.size());
+    while (kept > 0 && chain[kept - 1]->begin != ancestors[kept - 1].begin)
+        --kept;
+    chain.resize(kept);
+    if (!selection.choosesEveryElement())
+        ancestorNames.resize(qsizetype(kept));
+    for (std::size_t level = kept; level < ancestors.size(); ++level) {
+        const OpenElement& ancestor = ancestors[level];
+        auto made = std::make_shared<BatchAncestor>();
+        made->parent = level == 0 ? nullptr : chain.back();
+        made->begin = ancestor.begin;
         made->checked
-            += namespaceWrapping(text.substr(ancestor.begin, ancestor.tagEnd - ancestor.begin));
-        made->named += '<';
-        made->named += ancestor.name;
-        made->named += '>';
-        made->names.emplace_back(ancestor.name);
+            = namespaceWrapping(text.substr(ancestor.begin, ancestor.tagEnd - ancestor.begin));
+        made->name = ancestor.name;
+        made->wrappingSize = (made->parent ? made->parent->wrappingSize : 0) + made->checked.size()
+            + endTagSize(ancestor.name);
+        made->namedSize = (made->parent ? made->parent->namedSize : 0) + ancestor.name.size() + 2
+            + endTagSize(ancestor.name);
+        made->depth = level + 1;
+        chain.push_back(std::move(made));
         if (!selection.choosesEveryElement())
             ancestorNames.append(
                 QString::fromUtf8(ancestor.name.data(), qsizetype(ancestor.name.size())));
     }
-    for (auto name = made->names.rbegin(); name != made->names.rend(); ++name)
-        made->closing += "</" + *name + '>';
-    wrapping = std::move(made);
-    wrappingAncestry = scanner.ancestry();
-    return wrapping;
+    chainKnown = true;
+    chainAncestry = scanner.ancestry();
+    return chain.empty() ? noParent : chain.back();
 }
 
 void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view name)
@@ -155,16 +174,34 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
     if (status != Converted)
         return;
 
+    const std::shared_ptr<const BatchAncestor>& parent = currentParent();
     const std::size_t size = end - begin;
-    if (batch && (wrappingAncestry != scanner.ancestry() || batch->bytes + size > batchBytes()))
+    // The tags of the ancestors that open before the item, and so close after it, in the
+    // batch's small document.
+    std::size_t opening = 0;
+    const bool newParent = !batch || batch->parents.back() != parent;
+    if (batch && newParent) {
+        for (const BatchAncestor* ancestor :
+            ancestorsOpened(batch->parents.back().get(), parent.get()))
+            opening += ancestor->checked.size() + endTagSize(ancestor->name);
+        if (batch->bytes + batch->wrappingBytes - batchFixedBytes + opening + size > batchBytes())
+            closeBatch();
+    } else if (batch
+        && batch->bytes + batch->wrappingBytes - batchFixedBytes + size > batchBytes()) {
         closeBatch();
+    }
     if (!batch) {
         batch = std::make_shared<ItemBatch>();
         batch->text = text;
         batch->declaration = declaration;
         batch->doctype = scanner.doctype();
-        batch->wrapping = currentWrapping();
         batch->valueLayout = valueLayout;
+        batch->parents.push_back(parent);
+        batch->wrappingBytes = fixedShare();
+        batchFixedBytes = batch->wrappingBytes;
+    } else if (newParent) {
+        batch->parents.push_back(parent);
+        batch->wrappingBytes += opening;
     }
     bool chosen = true;
     if (!selection.choosesEveryElement()) {
@@ -173,7 +210,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
         chosen = selection.matches(names);
     }
     chosenCount += chosen;
-    batch->items.push_back({ begin, end, name.size(), chosen });
+    batch->items.push_back({ begin, end, name.size(), chosen, batch->parents.size() - 1 });
     batch->bytes += size;
 }
 
@@ -190,11 +227,20 @@ void SkeletonSource::closeBatch()
         fail(CannotRun, QString());
 }
 
-// Each batch is checked with the DOCTYPE before it, so a batch holds several times the DOCTYPE's
-// size in items: a DOCTYPE of megabytes then costs a fraction more, not once per few items.
+// What each batch's small document holds whatever its items: the DOCTYPE and the first item's
+// ancestors' tags, which the batch copies and Qt's reader reads again.
+std::size_t SkeletonSource::fixedShare()
+{
+    const std::shared_ptr<const BatchAncestor>& parent = currentParent();
+    return declaration.size() + scanner.doctype().size() + (parent ? parent->wrappingSize : 0);
+}
+
+// So a batch holds several times that in items and in the tags of the parents that follow: a
+// DOCTYPE or a namespace declaration of megabytes then costs a fraction more, not once per few
+// items.
 std::size_t SkeletonSource::batchBytes() const
 {
-    return std::max(limits.batchBytes, doctypeShare * scanner.doctype().size());
+    return std::max(limits.batchBytes, doctypeShare * batchFixedBytes);
 }
 
 bool SkeletonSource::passed(qint64 start, qint64 end)

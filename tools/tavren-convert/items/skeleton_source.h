@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 // How much of the document one piece of the skeleton scans, and how many bytes of items one
 // batch holds (an item larger than that goes alone).
@@ -22,7 +23,8 @@ struct CuttingLimits {
     // Document bytes that one piece scans; the reader's window then holds little.
     std::size_t bytesPerPiece = 1024 * 1024;
     // Enough that Qt's reader and a short DOCTYPE cost little per item, few enough that the
-    // threads share the work; a long DOCTYPE makes batches larger (see skeleton_source.cpp).
+    // threads share the work; a long DOCTYPE or long namespace declarations on the ancestors
+    // make batches larger (see skeleton_source.cpp).
     std::size_t batchBytes = 64 * 1024;
 };
 
@@ -69,8 +71,10 @@ private:
     void outside(std::size_t begin, std::size_t end) override;
     void item(std::size_t begin, std::size_t end, std::string_view name) override;
     void closeBatch();
+    std::size_t fixedShare();
     std::size_t batchBytes() const;
-    std::shared_ptr<const ItemWrapping> currentWrapping();
+    // The items' parent as the scanner stands, null at depth 1.
+    const std::shared_ptr<const BatchAncestor>& currentParent();
     std::optional<DecodedPiece> fail(ExitStatus failed, const QString& why);
 
     const std::string_view text;
@@ -98,10 +102,13 @@ private:
     qint64 passedCount = 0;
     qint64 chosenCount = 0;
 
-    std::uint64_t wrappingAncestry = 0;
-    std::shared_ptr<const ItemWrapping> wrapping;
+    // The scanner's ancestors as the batches hold them, root first, as of `chainAncestry`.
+    std::vector<std::shared_ptr<const BatchAncestor>> chain;
+    std::uint64_t chainAncestry = 0;
+    bool chainKnown = false;
     QStringList ancestorNames; // for a selection by path
     std::shared_ptr<ItemBatch> batch;
+    std::size_t batchFixedBytes = 0; // its fixedShare() when it began
     std::optional<tavren::JsonLayout> valueLayout;
     std::string* translationSkeleton = nullptr;
     std::size_t* translationDoctypeEnd = nullptr;
