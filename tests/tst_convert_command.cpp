@@ -941,11 +941,13 @@ void ConvertCommandTest::itemPathAgreesWithItemDepth()
 }
 
 // Standard error on a pseudo-terminal; the input pauses past the second after which progress
-// shows. Each drawing begins by clearing the line, and the last one is cleared at the end.
+// shows. Each drawing begins by clearing the line, and the last one is cleared at the end, also
+// when a signal ends the command (`signal`, 0 for none).
 void ConvertCommandTest::progressOnATerminal_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("terminal");
+    QTest::addColumn<int>("signal");
 
     const QString slowInput = QStringLiteral(
         "{ printf '<r>'; sleep 1.6; printf '<a>1</a>'; sleep 0.4; printf '</r>'; }");
@@ -953,24 +955,34 @@ void ConvertCommandTest::progressOnATerminal_data()
                                             "\\d+\\.\\d MB/s)+\\r\\x1b\\[K");
     QTest::newRow("a pipe on standard input: the bytes read and the rate")
         << slowInput + QStringLiteral(" | \"$0\" --item-depth 2 > /dev/null")
-        << progress.arg(QStringLiteral("<stdin>"));
+        << progress.arg(QStringLiteral("<stdin>")) << 0;
     QTest::newRow("a named pipe given as a file")
         << QStringLiteral("mkfifo \"$1/input.xml\"; ") + slowInput
             + QStringLiteral(" > \"$1/input.xml\" & \"$0\" --item-path /r/a \"$1/input.xml\" "
                              "> /dev/null; wait")
-        << progress.arg(QStringLiteral("\\S+/input\\.xml"));
+        << progress.arg(QStringLiteral("\\S+/input\\.xml")) << 0;
     QTest::newRow("a line of the run's own clears the progress first")
         << slowInput + QStringLiteral(" | \"$0\" --item-path /r/b > /dev/null")
         << progress.arg(QStringLiteral("<stdin>"))
-            + QStringLiteral("tavren-convert: <stdin>: no element at /r/b\\r\\n");
+            + QStringLiteral("tavren-convert: <stdin>: no element at /r/b\\r\\n")
+        << 0;
     QTest::newRow("a pipe into the whole-document conversion shows nothing")
-        << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString();
+        << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString() << 0;
+    // The command takes the shell's place, so that the signal reaches it; it comes while the
+    // command waits for the input, the progress shown.
+    QTest::newRow("SIGINT while the progress is shown clears it")
+        << QStringLiteral("mkfifo \"$1/input.xml\"; { printf '<r>'; sleep 1.6; printf '<a>1</a>'; "
+                          "sleep 1.6; printf '</r>'; } > \"$1/input.xml\" & "
+                          "{ sleep 2.4; kill -INT $$; } & "
+                          "exec \"$0\" --item-depth 2 < \"$1/input.xml\" > /dev/null")
+        << progress.arg(QStringLiteral("<stdin>")) << SIGINT;
 }
 
 void ConvertCommandTest::progressOnATerminal()
 {
     QFETCH(QString, script);
     QFETCH(QString, terminal);
+    QFETCH(int, signal);
 
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
@@ -991,7 +1003,8 @@ void ConvertCommandTest::progressOnATerminal()
         written.append(buffer, got);
     ::close(controller);
     QVERIFY(finished);
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitStatus(), signal == 0 ? QProcess::NormalExit : QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
     const QRegularExpression expected(QRegularExpression::anchoredPattern(terminal));
     QVERIFY2(expected.match(QString::fromUtf8(written)).hasMatch(), written.constData());
 }
