@@ -499,6 +499,8 @@ void ConvertCommandTest::help()
     QVERIFY(help.startsWith("Usage: tavren-convert [options]"));
     QVERIFY(!help.contains("help-all"));
     QVERIFY(help.contains("--compact"));
+    // Qt wraps the descriptions; --compact's says what it leaves as it is.
+    QVERIFY(help.simplified().contains("several documents and items are one line each anyway"));
     QVERIFY(help.contains("[file...]"));
     QVERIFY(help.contains("--jobs"));
     QVERIFY(help.contains("--item-depth <N>"));
@@ -656,6 +658,9 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("{\"a\":\"1\"}\n{\"b\":{\"c\":null}}\n{\"a\":\"2\"}\n") << QByteArray();
     QTest::newRow("dash is standard input") << QStringList { "--item-depth", "3", "-" } << document
                                             << 0 << QByteArray("{\"c\":null}\n") << QByteArray();
+    QTest::newRow("--compact is taken: item lines are compact anyway")
+        << QStringList { "--compact", "--item-depth", "2" } << document << 0
+        << QByteArray("{\"a\":\"1\"}\n{\"b\":{\"c\":null}}\n{\"a\":\"2\"}\n") << QByteArray();
     QTest::newRow("deeper than the document: no lines, and standard error says so")
         << QStringList { "--item-depth", "9" } << document << 0 << QByteArray()
         << QByteArray("tavren-convert: <stdin>: no element at depth 9\n");
@@ -772,6 +777,9 @@ void ConvertCommandTest::itemPathRuns_data()
 
     QTest::newRow("a path: only the elements of that name under the root of that name")
         << QStringList { "--item-path", "/mediawiki/page" } << wiki << 0 << pages << QByteArray();
+    QTest::newRow("--compact is taken: item lines are compact anyway")
+        << QStringList { "--item-path", "/mediawiki/page", "--compact" } << wiki << 0 << pages
+        << QByteArray();
     QTest::newRow("a prefix is part of the name, as written")
         << QStringList { "--item-path", "/mediawiki/wp:page" } << wiki << 0
         << QByteArray("{\"wp:page\":\"prefixed\"}\n") << QByteArray();
