@@ -1351,8 +1351,8 @@ Measured runMeasured(const QStringList& arguments, const QString& outputPath)
 } // namespace
 
 // What lies outside the items, however large, is neither held nor read again for each item:
-// time and memory stay what reading the document takes. Before, each of these took seconds to
-// tens of seconds and hundreds of megabytes.
+// time and memory stay what reading the document takes. A reading that held it, or read it
+// again for each item, would take seconds to tens of seconds and hundreds of megabytes here.
 void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
 {
     // The document is `before`, `fillSize` times `fill`, then `after`; made in the test, so
