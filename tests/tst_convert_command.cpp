@@ -980,8 +980,8 @@ void ConvertCommandTest::progressOnATerminal_data()
     // command waits for the input, the progress shown.
     QTest::newRow("SIGINT while the progress is shown clears it")
         << QStringLiteral("mkfifo \"$1/input.xml\"; { printf '<r>'; sleep 1.6; printf '<a>1</a>'; "
-                          "sleep 1.6; printf '</r>'; } > \"$1/input.xml\" & "
-                          "{ sleep 2.4; kill -INT $$; } & "
+                          "sleep 0.4; printf '<a>2</a>'; sleep 1.6; printf '</r>'; } "
+                          "> \"$1/input.xml\" & { sleep 2.8; kill -INT $$; } & "
                           "exec \"$0\" --item-depth 2 < \"$1/input.xml\" > /dev/null")
         << progress.arg(QStringLiteral("<stdin>")) << SIGINT;
 }
