@@ -200,8 +200,9 @@ double peakParseMegabytes(const Input& input)
 
 // --- summary -------------------------------------------------------------------------
 
-// Google Benchmark 1.8 renamed Run::error_occurred to Run::skipped. Called as skipped(run, 0),
-// the int overload wins where the new member exists; elsewhere it drops out and the old one serves.
+// Google Benchmark 1.7 names the flag Run::error_occurred, 1.8 and later Run::skipped. Called as
+// skipped(run, 0), the int overload wins where Run::skipped exists; elsewhere it drops out and
+// the long one reads Run::error_occurred.
 template <typename Result> auto skipped(const Result& run, int) -> decltype(bool(run.skipped))
 {
     return bool(run.skipped);

@@ -5,7 +5,7 @@
  * \file tavren.h
  * \brief The class Tavren: XML documents as JSON-shaped Qt value trees.
  *
- * Include it as `#include <tavren.h>` and link `Tavren::Tavren` (CMake) or `tavren`
+ * Include it as `#include <tavren.h>` and link `%Tavren::Tavren` (CMake) or `tavren`
  * (pkg-config). The library is built on Qt 6 Core; its exported interface is the five members
  * of Tavren declared here and nothing else.
  */
@@ -18,11 +18,8 @@
 #include <QtCore/QVariant>
 #include <QtCore/qglobal.h>
 
-/**
- * \def TAVREN_EXPORT
- * \brief Marks Tavren's members for export when the library is built, and for import when a
- * program uses it.
- */
+// Marks Tavren's members for export when the library is built, and for import when a program
+// uses it.
 #if defined(TAVREN_BUILDING_LIBRARY)
 #define TAVREN_EXPORT Q_DECL_EXPORT
 #else

@@ -51,7 +51,7 @@ QVariant parsed(const QString& text)
     }
 }
 
-// What the command wrote before, an item's line: parse on the item's small document (the
+// An item's line as Qt's JSON classes write it: parse on the item's small document (the
 // DOCTYPE, the ancestors' start tags as written, the item, their end tags), the item's value
 // taken out of that tree. Empty where parse refuses it.
 QByteArray itemLine(const QString& document, const QStringList& names)
@@ -66,8 +66,8 @@ QByteArray itemLine(const QString& document, const QStringList& names)
         + '\n';
 }
 
-// The lines of the elements at `depth` (the root at 1), as the command wrote them before; false
-// where parse refuses an item or Qt's reader the document.
+// The lines of the elements at `depth` (the root at 1), each as itemLine makes it; false where
+// parse refuses an item or Qt's reader the document.
 bool itemLines(const QString& text, int depth, QByteArray& lines)
 {
     QXmlStreamReader reader(text);
@@ -290,7 +290,8 @@ private slots:
         QCOMPARE(written, expected);
     }
 
-    // Where the direct writer leaves a text to Qt's JSON classes, the mend is made on their text.
+    // Where the direct writer leaves a text to Qt's JSON classes, their text gets the same
+    // escaped leading U+FEFF.
     void escapedLeadingMarks_data()
     {
         QTest::addColumn<QByteArray>("json");

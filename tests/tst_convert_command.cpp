@@ -502,6 +502,8 @@ void ConvertCommandTest::help()
     QVERIFY(help.startsWith("Usage: tavren-convert [options]"));
     QVERIFY(!help.contains("help-all"));
     QVERIFY(help.contains("--compact"));
+    // Qt wraps the descriptions; --compact's says what it leaves as it is.
+    QVERIFY(help.simplified().contains("several documents and items are one line each anyway"));
     QVERIFY(help.contains("[file...]"));
     QVERIFY(help.contains("--jobs"));
     QVERIFY(help.contains("--item-depth <N>"));
@@ -659,6 +661,9 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray("{\"a\":\"1\"}\n{\"b\":{\"c\":null}}\n{\"a\":\"2\"}\n") << QByteArray();
     QTest::newRow("dash is standard input") << QStringList { "--item-depth", "3", "-" } << document
                                             << 0 << QByteArray("{\"c\":null}\n") << QByteArray();
+    QTest::newRow("--compact is taken: item lines are compact anyway")
+        << QStringList { "--compact", "--item-depth", "2" } << document << 0
+        << QByteArray("{\"a\":\"1\"}\n{\"b\":{\"c\":null}}\n{\"a\":\"2\"}\n") << QByteArray();
     QTest::newRow("deeper than the document: no lines, and standard error says so")
         << QStringList { "--item-depth", "9" } << document << 0 << QByteArray()
         << QByteArray("tavren-convert: <stdin>: no element at depth 9\n");
@@ -775,6 +780,9 @@ void ConvertCommandTest::itemPathRuns_data()
 
     QTest::newRow("a path: only the elements of that name under the root of that name")
         << QStringList { "--item-path", "/mediawiki/page" } << wiki << 0 << pages << QByteArray();
+    QTest::newRow("--compact is taken: item lines are compact anyway")
+        << QStringList { "--item-path", "/mediawiki/page", "--compact" } << wiki << 0 << pages
+        << QByteArray();
     QTest::newRow("a prefix is part of the name, as written")
         << QStringList { "--item-path", "/mediawiki/wp:page" } << wiki << 0
         << QByteArray("{\"wp:page\":\"prefixed\"}\n") << QByteArray();
@@ -944,11 +952,13 @@ void ConvertCommandTest::itemPathAgreesWithItemDepth()
 }
 
 // Standard error on a pseudo-terminal; the input pauses past the second after which progress
-// shows. Each drawing begins by clearing the line, and the last one is cleared at the end.
+// shows. Each drawing begins by clearing the line, and the last one is cleared at the end, also
+// when a signal ends the command (`signal`, 0 for none).
 void ConvertCommandTest::progressOnATerminal_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("terminal");
+    QTest::addColumn<int>("signal");
 
     const QString slowInput = QStringLiteral(
         "{ printf '<r>'; sleep 1.6; printf '<a>1</a>'; sleep 0.4; printf '</r>'; }");
@@ -956,24 +966,34 @@ void ConvertCommandTest::progressOnATerminal_data()
                                             "\\d+\\.\\d MB/s)+\\r\\x1b\\[K");
     QTest::newRow("a pipe on standard input: the bytes read and the rate")
         << slowInput + QStringLiteral(" | \"$0\" --item-depth 2 > /dev/null")
-        << progress.arg(QStringLiteral("<stdin>"));
+        << progress.arg(QStringLiteral("<stdin>")) << 0;
     QTest::newRow("a named pipe given as a file")
         << QStringLiteral("mkfifo \"$1/input.xml\"; ") + slowInput
             + QStringLiteral(" > \"$1/input.xml\" & \"$0\" --item-path /r/a \"$1/input.xml\" "
                              "> /dev/null; wait")
-        << progress.arg(QStringLiteral("\\S+/input\\.xml"));
+        << progress.arg(QStringLiteral("\\S+/input\\.xml")) << 0;
     QTest::newRow("a line of the run's own clears the progress first")
         << slowInput + QStringLiteral(" | \"$0\" --item-path /r/b > /dev/null")
         << progress.arg(QStringLiteral("<stdin>"))
-            + QStringLiteral("tavren-convert: <stdin>: no element at /r/b\\r\\n");
+            + QStringLiteral("tavren-convert: <stdin>: no element at /r/b\\r\\n")
+        << 0;
     QTest::newRow("a pipe into the whole-document conversion shows nothing")
-        << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString();
+        << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString() << 0;
+    // The command takes the shell's place, so that the signal reaches it; it comes while the
+    // command waits for the input, the progress shown.
+    QTest::newRow("SIGINT while the progress is shown clears it")
+        << QStringLiteral("mkfifo \"$1/input.xml\"; { printf '<r>'; sleep 1.6; printf '<a>1</a>'; "
+                          "sleep 0.4; printf '<a>2</a>'; sleep 1.6; printf '</r>'; } "
+                          "> \"$1/input.xml\" & { sleep 2.8; kill -INT $$; } & "
+                          "exec \"$0\" --item-depth 2 < \"$1/input.xml\" > /dev/null")
+        << progress.arg(QStringLiteral("<stdin>")) << SIGINT;
 }
 
 void ConvertCommandTest::progressOnATerminal()
 {
     QFETCH(QString, script);
     QFETCH(QString, terminal);
+    QFETCH(int, signal);
 
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
@@ -994,7 +1014,8 @@ void ConvertCommandTest::progressOnATerminal()
         written.append(buffer, got);
     ::close(controller);
     QVERIFY(finished);
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitStatus(), signal == 0 ? QProcess::NormalExit : QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
     const QRegularExpression expected(QRegularExpression::anchoredPattern(terminal));
     QVERIFY2(expected.match(QString::fromUtf8(written)).hasMatch(), written.constData());
 }
@@ -1383,8 +1404,8 @@ QByteArray longDoctype(int size)
 } // namespace
 
 // What lies outside the items, however large, is neither held nor read again for each item:
-// time and memory stay what reading the document takes. Before, each of these took seconds to
-// tens of seconds and hundreds of megabytes.
+// time and memory stay what reading the document takes. A reading that held it, or read it
+// again for each item, would take seconds to tens of seconds and hundreds of megabytes here.
 void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
 {
     // The document is `before`, `fillSize` times `fill`, then `after`; made in the test, so

@@ -297,8 +297,8 @@ void TranslationTest::wideElementsTakeLinearTime()
 
 void TranslationTest::collidingNamesTakeLinearTime()
 {
-    // Every name shares one 32-bit FNV-1a hash. A table hashing them so probed past all the
-    // earlier names on each lookup, about a minute for these.
+    // Every name shares one 32-bit FNV-1a hash: a table keyed by that hash alone would probe past
+    // every name before it on each lookup, about a minute for these.
     const std::vector<std::string> colliding = names::fnvCollidingNames(names::collidingCount);
     QByteArray expected = "{\"r\":{";
     for (const std::string& name : colliding)

@@ -28,13 +28,13 @@ enum class QtJsonWriting {
     Unsure,
 };
 
-// Writes the translation's JSON text (translateDocument's) the way the command wrote
+// Writes the translation's JSON text (translateDocument's) as the bytes of
 // QJsonDocument::fromVariant(parse(text)).toJson(layout), with no Qt: the members of each object in
 // QString order (UTF-16 code units, so U+E000 to U+FFFF come after the characters beyond U+FFFF),
 // strings escaped as toJson escapes them ('"', '\' and the characters below U+0020, all else as
-// UTF-8), and one mend: a U+FEFF that begins a string is written "\uFEFF", which Qt's reader keeps
-// where it drops the raw character. Compact text ends without a line break, indented text with one,
-// as toJson's do.
+// UTF-8), with one difference: a U+FEFF that begins a string is written "\uFEFF", which Qt's
+// reader keeps where it drops the raw character. Compact text ends without a line break, indented
+// text with one, as toJson's do.
 QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out);
 
 // The same for one item of a streamed document: `json` translates a document whose element

@@ -8,9 +8,10 @@
 
 namespace oracle {
 
-// The JSON text as QJsonDocument::toJson wrote it before the command's one mend: each "\uFEFF"
-// that begins a string back to the raw U+FEFF. A "\uFEFF" anywhere else, which the command
-// never writes, stays, so that a comparison with toJson's text fails on it.
+// The command's JSON text with the one difference from QJsonDocument::toJson's undone: each
+// "\uFEFF" that begins a string back to the raw U+FEFF that toJson writes. A "\uFEFF" anywhere
+// else, which the command never writes, stays, so that a comparison with toJson's text fails on
+// it.
 QByteArray withRawLeadingMarks(const QByteArray& json);
 
 } // namespace oracle

@@ -146,7 +146,9 @@ int main(int argc, char* argv[])
         QStringLiteral("Displays help on commandline options."));
     parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
-    parser.addOption({ QStringLiteral("compact"), QStringLiteral("Print the JSON on one line.") });
+    parser.addOption({ QStringLiteral("compact"),
+        QStringLiteral("Print a single document's JSON on one line (several documents and items "
+                       "are one line each anyway).") });
     const QCommandLineOption jobsOption({ QStringLiteral("j"), QStringLiteral("jobs") },
         QStringLiteral("Use up to N threads: files convert one a thread, a single document "
                        "or its items on all N (default: the number of cores)."),

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "command_line/progress.h"
+#include "conversion/standard_output.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -31,9 +32,8 @@ bool Progress::due()
 
 void Progress::draw(const QByteArray& text)
 {
-    std::fputs("\r\033[Ktavren-convert: ", stderr);
-    std::fputs(text.constData(), stderr);
-    std::fflush(stderr);
+    // One write, which a signal that ends the command lets finish and then erases.
+    writeTerminalLine(eraseTerminalLine + QByteArray("tavren-convert: ") + text, true);
     shown = true;
 }
 
@@ -75,7 +75,6 @@ void Progress::clear()
 {
     if (!shown)
         return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    writeTerminalLine(eraseTerminalLine, false);
     shown = false;
 }

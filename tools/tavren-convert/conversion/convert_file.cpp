@@ -54,7 +54,7 @@ Conversion refusedTranslation(const QString& source, TranslationLimit limit)
         QStringLiteral("%1: error: %2").arg(source, translationRefusal(limit).message));
 }
 
-// Writes what Qt's JSON classes wrote of parse's tree, from the translation's JSON text and
+// Writes what Qt's JSON classes write of parse's tree, from the translation's JSON text and
 // with no Qt: in Qt's member order and escaping. Where the writer does not promise
 // Qt's bytes (qt_json_writer.h says where), parse's own last stages take over on the same text,
 // Qt's JSON reader and its tree, so that bytes and refusals stay those of parse.

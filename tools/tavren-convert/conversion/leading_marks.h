@@ -5,7 +5,7 @@
 
 #include <QtCore/QByteArray>
 
-// The JSON text that QJsonDocument::toJson wrote, with a U+FEFF that begins a string written
+// The JSON text that QJsonDocument::toJson writes, with a U+FEFF that begins a string written
 // "\uFEFF", as the direct writer writes it: Qt's own JSON reader drops the raw character there.
 QByteArray withEscapedLeadingMarks(const QByteArray& json);
 

@@ -13,16 +13,34 @@ namespace {
 
 constexpr qsizetype lineOutputFlushSize = 64 * 1024;
 
-// Set by the handler, read by the writer; and the writer's word that it is at work. Each side
-// sets its own before it reads the other's, so at least one of them sees both and ends the
-// process.
+// Set by the handler, read by the writers; and the number of writers at work, of the output and
+// of the terminal's line. Each side sets its own before it reads the other's, so at least one of
+// them sees both and ends the process.
 std::atomic<int> pendingSignal { 0 };
-std::atomic<bool> writing { false };
+std::atomic<int> writersAtWork { 0 };
+// Whether standard error's terminal shows a line that the end must erase.
+std::atomic<bool> terminalLineShown { false };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
     "a signal handler may only touch lock-free atomics");
 
+// What standard error cannot take is lost: there is nowhere to say so.
+void writeToStandardError(const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(STDERR_FILENO, data, std::size_t(size));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return;
+        data += count;
+        size -= count;
+    }
+}
+
 void endBySignal(int signal)
 {
+    if (terminalLineShown.load())
+        writeToStandardError(eraseTerminalLine, qsizetype(sizeof eraseTerminalLine) - 1);
     struct sigaction action { };
     action.sa_handler = SIG_DFL;
     ::sigaction(signal, &action, nullptr);
@@ -32,7 +50,16 @@ void endBySignal(int signal)
 extern "C" void onEndingSignal(int signal)
 {
     pendingSignal.store(signal);
-    if (!writing.load())
+    if (writersAtWork.load() == 0)
+        endBySignal(signal);
+}
+
+// The last writer at work ends the process for a signal that came meanwhile.
+void stopWriting()
+{
+    if (writersAtWork.fetch_sub(1) != 1)
+        return;
+    if (const int signal = pendingSignal.load(); signal != 0)
         endBySignal(signal);
 }
 
@@ -61,7 +88,7 @@ void finishLinesBeforeSignals()
 // Each call begins at the start of a line, and is one writer's at a time.
 bool writeOutput(QByteArrayView bytes, QString* reason)
 {
-    writing.store(true);
+    writersAtWork.fetch_add(1);
     const char* data = bytes.data();
     qsizetype left = bytes.size();
     bool stopping = false;
@@ -87,10 +114,19 @@ bool writeOutput(QByteArrayView bytes, QString* reason)
         data += count;
         left -= count;
     }
-    writing.store(false);
-    if (const int signal = pendingSignal.load(); signal != 0)
-        endBySignal(signal);
+    stopWriting();
     return written;
+}
+
+void writeTerminalLine(QByteArrayView bytes, bool lineShown)
+{
+    writersAtWork.fetch_add(1);
+    // No signal ends the process while this writer is at work, so the line's state is set after.
+    if (pendingSignal.load() == 0) {
+        writeToStandardError(bytes.data(), bytes.size());
+        terminalLineShown.store(lineShown);
+    }
+    stopWriting();
 }
 
 bool LineOutput::append(QByteArrayView line)

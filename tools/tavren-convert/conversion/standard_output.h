@@ -19,6 +19,15 @@ bool writeOutput(QByteArrayView bytes, QString* reason);
 // ignored.
 void finishLinesBeforeSignals();
 
+// Takes back a line drawn on a terminal: to its start, then erased to its end.
+inline constexpr char eraseTerminalLine[] = "\r\033[K";
+
+// Writes `bytes` to standard error, after which a line redrawn in place (the progress) is shown
+// on its terminal or not, as `lineShown` says. A signal that ends the process erases a line
+// shown first, so that the shell's prompt does not follow it, and lets a write that is at work
+// finish rather than cut it. Nothing is written once such a signal has come.
+void writeTerminalLine(QByteArrayView bytes, bool lineShown);
+
 // Whole lines gathered into large writes. A full buffer is written before more is taken, so a
 // slow reader of the output holds back whoever fills it.
 class LineOutput {
