@@ -20,8 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -121,17 +123,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Conversion whole = convertFile(path, QJsonDocument::Compact);
     const qint64 chunkSize = chunkSizeFor(data[1]);
-    for (int depth = 1; depth <= 3; ++depth) {
+    // Items at depths 1 to 3, and by the name of the first element at depth 2 at any depth.
+    std::vector<ItemSelection> selections;
+    for (int depth = 1; depth <= 3; ++depth)
+        selections.push_back(ItemSelection::atDepth(depth));
+    const QString itemName = nameAtDepth(decodeXml(*bytes).text, 2);
+    QString error;
+    if (const std::optional<ItemSelection> byName
+        = ItemSelection::fromPath(QStringLiteral("//") + itemName, &error))
+        selections.push_back(*byName);
+    for (const ItemSelection& selection : selections) {
         LineOutput lines;
         const StreamOutcome streamed = streamItems(
-            path, ItemSelection::atDepth(depth), 1, lines, [](qint64, qint64) {}, chunkSize);
+            path, selection, 1, lines, [](qint64, qint64) {}, chunkSize);
         if (!lines.flush())
             std::abort();
         const QString disagreement = streamDisagreement(
-            *bytes, whole, depth, { streamed.status, takeOutput(), streamed.error });
+            *bytes, whole, selection, { streamed.status, takeOutput(), streamed.error });
         if (!disagreement.isEmpty()) {
-            std::fprintf(stderr, "depth %d, chunks of %lld bytes: %s\n", depth,
-                static_cast<long long>(chunkSize), disagreement.toUtf8().constData());
+            std::fprintf(stderr, "items %s, chunks of %lld bytes: %s\n",
+                selection.where().toUtf8().constData(), static_cast<long long>(chunkSize),
+                disagreement.toUtf8().constData());
             std::abort();
         }
     }

@@ -799,6 +799,22 @@ void ConvertCommandTest::itemPathRuns_data()
         << QStringList { "--item-path", "/mediawiki" }
         << QByteArray("<mediawiki><page/></mediawiki>") << 0
         << QByteArray("{\"mediawiki\":{\"page\":null}}\n") << QByteArray();
+    QTest::newRow("a name at any depth: each element of it that no other holds")
+        << QStringList { "--item-path", "//page" } << wiki << 0 << pages << QByteArray();
+    QTest::newRow("a name at any depth below a path")
+        << QStringList { "--item-path", "/mediawiki/page//title" } << wiki << 0
+        << QByteArray("{\"title\":\"A\"}\n{\"title\":\"B\"}\n") << QByteArray();
+    QTest::newRow("a name at any depth, from a nested element and deeper ones")
+        << QStringList { "--item-path", "//b", "-j", "4" }
+        << QByteArray("<r><a><b><b>1</b></b></a><b/><c><d><b k=\"v\"/></d></c></r>") << 0
+        << QByteArray("{\"b\":{\"b\":\"1\"}}\n{\"b\":null}\n{\"b\":{\"@k\":\"v\"}}\n")
+        << QByteArray();
+    QTest::newRow("a name at any depth that matches nothing")
+        << QStringList { "--item-path", "//pages" } << wiki << 0 << QByteArray()
+        << QByteArray("tavren-convert: <stdin>: no element at //pages\n");
+    QTest::newRow("'//' before a step that is not the last is an empty step")
+        << QStringList { "--item-path", "//page/title" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path has an empty step: '//page/title'.\n" + usage;
     QTest::newRow("a path that matches nothing: standard error says so, exit 0")
         << QStringList { "--item-path", "/mediawiki/pages" } << wiki << 0 << QByteArray()
         << QByteArray("tavren-convert: <stdin>: no element at /mediawiki/pages\n");
@@ -823,9 +839,9 @@ void ConvertCommandTest::itemPathRuns_data()
                            << "tavren-convert: --item-path needs a path from the root, such as "
                               "/root/item, not ''.\n"
             + usage;
-    QTest::newRow("an empty step")
-        << QStringList { "--item-path", "/mediawiki//page" } << wiki << 2 << QByteArray()
-        << "tavren-convert: --item-path has an empty step: '/mediawiki//page'.\n" + usage;
+    QTest::newRow("an empty step beside a '//' before the last step")
+        << QStringList { "--item-path", "/mediawiki///page" } << wiki << 2 << QByteArray()
+        << "tavren-convert: --item-path has an empty step: '/mediawiki///page'.\n" + usage;
     QTest::newRow("a slash at the end is an empty step")
         << QStringList { "--item-path", "/mediawiki/" } << wiki << 2 << QByteArray()
         << "tavren-convert: --item-path has an empty step: '/mediawiki/'.\n" + usage;

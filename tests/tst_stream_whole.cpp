@@ -6,6 +6,7 @@
 #include "conversion/convert_file.h"
 #include "items/stream_items.h"
 #include "reading/incremental_decoding.h"
+#include "reading/xml_decoding.h"
 #include "stream_comparison.h"
 
 #include <QtCore/QDir>
@@ -27,7 +28,8 @@ constexpr int streamThreads = 3;
 constexpr qint64 pipeLikeChunkSize = 1;
 
 // Runs streamItems with standard output, where it writes its lines, in a file in memory.
-StreamRun streamWithLines(const QString& path, int depth, int threads, qint64 chunkSize)
+StreamRun streamWithLines(
+    const QString& path, const ItemSelection& selection, int threads, qint64 chunkSize)
 {
     std::fflush(stdout);
     const int lines = memfd_create("stream-lines", 0);
@@ -36,7 +38,7 @@ StreamRun streamWithLines(const QString& path, int depth, int threads, qint64 ch
         qFatal("cannot redirect standard output");
     LineOutput output;
     const StreamOutcome outcome = streamItems(
-        path, ItemSelection::atDepth(depth), threads, output, [](qint64, qint64) {}, chunkSize);
+        path, selection, threads, output, [](qint64, qint64) {}, chunkSize);
     output.flush();
     dup2(savedOutput, STDOUT_FILENO);
     close(savedOutput);
@@ -56,11 +58,26 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
             for (const int threads : { streamThreads, 1 })
                 QTest::addRow("%s/%s, depth %d, %d threads", qPrintable(label), qPrintable(name),
                     depth, threads)
-                    << path << depth << threads << IncrementalDecoder::defaultChunkSize;
+                    << path << depth << QString() << threads
+                    << IncrementalDecoder::defaultChunkSize;
             if (pipeLike)
                 QTest::addRow(
                     "%s/%s, depth %d, a byte a read", qPrintable(label), qPrintable(name), depth)
-                    << path << depth << 1 << pipeLikeChunkSize;
+                    << path << depth << QString() << 1 << pipeLikeChunkSize;
+        }
+        // By a name at any depth: that of the first element at depth 2 and at depth 3, which
+        // may stand elsewhere too, and inside one another.
+        QFile file(QDir(directory).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = decodeXml(file.readAll()).text;
+        for (int depth = 2; depth <= 3; ++depth) {
+            const QString itemName = nameAtDepth(text, depth);
+            if (!itemName.isEmpty())
+                QTest::addRow(
+                    "%s/%s, //%s", qPrintable(label), qPrintable(name), qPrintable(itemName))
+                    << QDir(directory).filePath(name) << 0 << QStringLiteral("//") + itemName
+                    << streamThreads << IncrementalDecoder::defaultChunkSize;
         }
     }
 }
@@ -79,6 +96,7 @@ void StreamWholeTest::streamMatchesWhole_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("itemPath"); // in place of the depth, when not empty
     QTest::addColumn<int>("threads");
     QTest::addColumn<qint64>("chunkSize");
 
@@ -90,13 +108,14 @@ void StreamWholeTest::streamMatchesWhole_data()
     if (QDir(benchData).exists())
         addDocuments(benchData, QStringLiteral("bench-data"), false);
     else
-        QTest::newRow("bench-data") << QString() << 1 << 1 << qint64(1);
+        QTest::newRow("bench-data") << QString() << 1 << QString() << 1 << qint64(1);
 }
 
 void StreamWholeTest::streamMatchesWhole()
 {
     QFETCH(QString, path);
     QFETCH(int, depth);
+    QFETCH(QString, itemPath);
     QFETCH(int, threads);
     QFETCH(qint64, chunkSize);
     if (path.isEmpty())
@@ -106,8 +125,13 @@ void StreamWholeTest::streamMatchesWhole()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const Conversion whole = convertFile(path, QJsonDocument::Compact);
-    const StreamRun streamed = streamWithLines(path, depth, threads, chunkSize);
-    const QString disagreement = streamDisagreement(bytes, whole, depth, streamed);
+    QString error;
+    const std::optional<ItemSelection> selection = itemPath.isEmpty()
+        ? ItemSelection::atDepth(depth)
+        : ItemSelection::fromPath(itemPath, &error);
+    QVERIFY2(selection, qPrintable(error));
+    const StreamRun streamed = streamWithLines(path, *selection, threads, chunkSize);
+    const QString disagreement = streamDisagreement(bytes, whole, *selection, streamed);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
 }
 

@@ -40,7 +40,8 @@ bool refusesEntityElement(const QString& message)
 
 } // namespace
 
-QByteArray expectedItemLines(const QString& text, const QVariant& tree, int depth)
+QByteArray expectedItemLines(
+    const QString& text, const QVariant& tree, const ItemSelection& selection)
 {
     struct Step {
         QString name;
@@ -48,6 +49,8 @@ QByteArray expectedItemLines(const QString& text, const QVariant& tree, int dept
     };
     QByteArray lines;
     std::vector<Step> path;
+    QStringList names;
+    std::size_t chosenDepth = 0; // of the item being read, 0 outside one
     std::vector<QHash<QString, int>> seen(1);
     QXmlStreamReader reader(text);
     while (!reader.atEnd()) {
@@ -55,8 +58,10 @@ QByteArray expectedItemLines(const QString& text, const QVariant& tree, int dept
         case QXmlStreamReader::StartElement: {
             const QString name = reader.qualifiedName().toString();
             path.push_back({ name, seen.back()[name]++ });
+            names.append(name);
             seen.emplace_back();
-            if (int(path.size()) == depth) {
+            if (chosenDepth == 0 && selection.chooses(names)) {
+                chosenDepth = path.size();
                 QVariant value = tree;
                 for (const Step& step : path) {
                     value = value.toMap().value(step.name);
@@ -70,7 +75,10 @@ QByteArray expectedItemLines(const QString& text, const QVariant& tree, int dept
             break;
         }
         case QXmlStreamReader::EndElement:
+            if (path.size() == chosenDepth)
+                chosenDepth = 0;
             path.pop_back();
+            names.removeLast();
             seen.pop_back();
             break;
         default:
@@ -80,8 +88,28 @@ QByteArray expectedItemLines(const QString& text, const QVariant& tree, int dept
     return lines;
 }
 
-QString streamDisagreement(
-    const QByteArray& bytes, const Conversion& whole, int depth, const StreamRun& streamed)
+QString nameAtDepth(const QString& text, int depth)
+{
+    QXmlStreamReader reader(text);
+    int at = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++at == depth)
+                return reader.qualifiedName().toString();
+            break;
+        case QXmlStreamReader::EndElement:
+            --at;
+            break;
+        default:
+            break;
+        }
+    }
+    return QString();
+}
+
+QString streamDisagreement(const QByteArray& bytes, const Conversion& whole,
+    const ItemSelection& selection, const StreamRun& streamed)
 {
     if (whole.status == Converted) {
         if (streamed.status != Converted) {
@@ -92,7 +120,7 @@ QString streamDisagreement(
         }
         const DecodedXml decoded = decodeXml(bytes);
         const QByteArray expected
-            = expectedItemLines(decoded.text, Tavren().parse(decoded.text), depth);
+            = expectedItemLines(decoded.text, Tavren().parse(decoded.text), selection);
         // The command writes a U+FEFF that begins a string as "\uFEFF", where Qt writes it raw.
         if (oracle::withRawLeadingMarks(streamed.lines) != expected)
             return QStringLiteral("lines differ:\nstream:\n%1whole:\n%2")

@@ -162,7 +162,8 @@ int main(int argc, char* argv[])
     parser.addOption(itemDepthOption);
     const QCommandLineOption itemPathOption(QStringLiteral("item-path"),
         QStringLiteral("Print each element at PATH, such as /mediawiki/page or /osm/* (\"*\" "
-                       "is any name), as with --item-depth."),
+                       "is any name), as with --item-depth; //page or /mediawiki//page is each "
+                       "page at any depth there that no other holds."),
         QStringLiteral("PATH"));
     parser.addOption(itemPathOption);
     parser.addPositionalArgument(QStringLiteral("file"),

@@ -25,7 +25,8 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
     qint64& chosen)
 {
     chosen = 0;
-    if (threads < 2 || path == QLatin1String("-"))
+    // The scanner cuts elements at one depth.
+    if (threads < 2 || path == QLatin1String("-") || selection.atAnyDepth())
         return CutReading::NotTaken;
     MappedDocument document;
     if (!document.open(path)

@@ -105,6 +105,7 @@ ItemReader::ItemReader(const QString& path, const ItemSelection& selection, Text
     : source(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path)
     , selection(selection)
     , itemDepth(selection.depth())
+    , anyDepth(selection.atAnyDepth())
     , pipeline(pipeline)
     , beforeRead(beforeRead)
     , itemRefused(itemRefused)
@@ -238,11 +239,18 @@ QString ItemReader::positionOf(qint64 tagStart, qint64 end) const
     return QStringLiteral("%1:%2:%3").arg(source).arg(line).arg(column);
 }
 
+// Whether the element that begins or ends at `elementDepth` lies inside an item, or inside an
+// element at the item depth that the selection leaves out; nothing there is looked at.
+bool ItemReader::within(int elementDepth) const
+{
+    return anyDepth ? itemStart >= 0 && elementDepth > itemElementDepth : elementDepth > itemDepth;
+}
+
 bool ItemReader::startElement(qint64 end)
 {
     rootSeen = true;
     ++depth;
-    if (depth > itemDepth) {
+    if (within(depth)) {
         deepestInItem = qMax(deepestInItem, depth);
         return true;
     }
@@ -254,7 +262,7 @@ bool ItemReader::startElement(qint64 end)
         tagStart = end;
     }
     names.append(reader.qualifiedName().toString());
-    if (depth < itemDepth) {
+    if (anyDepth ? !selection.chooses(names) : depth < itemDepth) {
         // The ancestors' attributes show in no item; their namespaces resolve the item's names.
         QString tag = QLatin1Char('<') + names.constLast();
         for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
@@ -277,10 +285,11 @@ bool ItemReader::startElement(qint64 end)
         itemStart = tagStart;
         return ownText;
     }
-    if (!selection.matches(names))
+    if (!anyDepth && !selection.matches(names))
         return ownText;
     ++items;
     itemStart = tagStart;
+    itemElementDepth = depth;
     deepestInItem = depth;
     itemPosition = positionOf(tagStart, end);
     return ownText;
@@ -289,9 +298,9 @@ bool ItemReader::startElement(qint64 end)
 bool ItemReader::endElement(qint64 end)
 {
     --depth;
-    if (depth + 1 > itemDepth)
+    if (within(depth + 1))
         return true;
-    if (depth + 1 < itemDepth) {
+    if (anyDepth ? itemStart < 0 : depth + 1 < itemDepth) {
         parent = parent->parent;
         names.removeLast();
         return true;

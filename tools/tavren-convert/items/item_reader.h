@@ -53,12 +53,14 @@ private:
     bool submit(ItemJob&& job);
     StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
     QString positionOf(qint64 tagStart, qint64 end) const;
+    bool within(int elementDepth) const;
     bool startElement(qint64 end);
     bool endElement(qint64 end);
 
     const QString source;
     const ItemSelection& selection;
     const int itemDepth;
+    const bool anyDepth; // items of a name at any depth, not at itemDepth alone
     ItemPipeline& pipeline;
     const std::function<bool()>& beforeRead;
     const std::atomic<bool>& itemRefused;
@@ -90,6 +92,7 @@ private:
     int depth = 0;
     bool rootSeen = false;
     qint64 itemStart = -1; // -1 outside an item
+    int itemElementDepth = 0; // the item's depth, while in one
     int deepestInItem = 0; // the depth of its deepest element so far, counted from the root
     qint64 items = 0; // the elements that the selection chose
     QString itemPosition;

@@ -64,7 +64,12 @@ std::optional<ItemSelection> ItemSelection::fromPath(const QString& path, QStrin
                      .arg(path);
         return std::nullopt;
     }
-    const QStringList steps = path.mid(1).split(separator);
+    // A "//" may stand before the last step alone; the steps are those without it.
+    const qsizetype anywhere = path.lastIndexOf(QLatin1String("//"));
+    const bool anyDepth = anywhere >= 0 && !path.mid(anywhere + 2).contains(separator)
+        && anywhere + 2 < path.size();
+    const QString written = anyDepth ? path.left(anywhere) + path.mid(anywhere + 1) : path;
+    const QStringList steps = written.mid(1).split(separator);
     // Elements deeper than the depth limit cannot convert.
     if (steps.size() > tavren::maxConvertibleDepth) {
         *error = QStringLiteral("--item-path has more than %1 steps.")
@@ -84,6 +89,7 @@ std::optional<ItemSelection> ItemSelection::fromPath(const QString& path, QStrin
     }
     ItemSelection selection;
     selection.itemDepth = int(steps.size());
+    selection.anyDepth = anyDepth;
     selection.steps = steps;
     selection.path = path;
     return selection;
@@ -98,6 +104,19 @@ bool ItemSelection::matches(const QStringList& names) const
             return false;
     }
     return true;
+}
+
+bool ItemSelection::chooses(const QStringList& names) const
+{
+    if (!anyDepth)
+        return names.size() == itemDepth && matches(names);
+    if (names.size() < itemDepth)
+        return false;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        if (steps.at(i) != anyName && steps.at(i) != names.at(i))
+            return false;
+    }
+    return steps.constLast() == anyName || steps.constLast() == names.constLast();
 }
 
 QString ItemSelection::where() const

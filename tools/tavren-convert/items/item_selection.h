@@ -10,18 +10,26 @@
 
 // Which elements of a streamed document are its items: every element at a depth (the root is
 // 1), or those whose qualified names from the root down match a path such as /mediawiki/page,
-// where a step "*" matches any name. The path's steps are its depth.
+// where a step "*" matches any name. The path's steps are its depth; a path whose last step
+// follows "//" (//page, /mediawiki//page) chooses that name at any depth below the steps
+// before it, each element that no chosen one holds.
 class ItemSelection {
 public:
     static ItemSelection atDepth(int depth);
     // Nothing, and `error` says why, when the path does not begin with "/", has an empty step
-    // or a step that is neither "*" nor an XML name, or is deeper than an item can convert.
+    // or a step that is neither "*" nor an XML name, a "//" elsewhere than before its last step,
+    // or is deeper than an item can convert.
     static std::optional<ItemSelection> fromPath(const QString& path, QString* error);
 
+    // The depth of the items, or for a path with "//" the least depth an item can have.
     int depth() const { return itemDepth; }
+    // Whether items may stand at any depth from depth() down.
+    bool atAnyDepth() const { return anyDepth; }
     // Whether the element whose qualified names from the root down are `names`, depth() of
     // them, is an item. Names match as written, prefix included.
     bool matches(const QStringList& names) const;
+    // The same for an element at any depth, that no item holds.
+    bool chooses(const QStringList& names) const;
     // Whether every element at the depth is an item, whatever its names.
     bool choosesEveryElement() const { return steps.isEmpty(); }
     // "at depth N" or "at PATH", for saying that no element was found there.
@@ -29,6 +37,7 @@ public:
 
 private:
     int itemDepth = 0;
+    bool anyDepth = false;
     QStringList steps; // empty when every element at the depth is an item
     QString path;
 };
