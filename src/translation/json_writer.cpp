@@ -3,8 +3,124 @@
 
 #include "json_writer.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavren {
 namespace {
+
+    // What follows the backslash in the escape of each byte: rapidjson's escapes ('u' for
+    // "\u00XX"), so that the text is the one its writer gives; 0 for a byte written as it is.
+    constexpr char escapeLetter[256] = {
+        'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'b', 't', 'n', 'u', 'f', 'r', 'u', 'u', //
+        'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', //
+        0, 0, '"', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\\', 0, 0, 0, //
+    };
+
+    char* writeEscape(char* out, unsigned char byte)
+    {
+        static constexpr char hexDigits[] = "0123456789ABCDEF";
+        *out++ = '\\';
+        *out++ = escapeLetter[byte];
+        if (escapeLetter[byte] == 'u') {
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = hexDigits[byte >> 4];
+            *out++ = hexDigits[byte & 0xF];
+        }
+        return out;
+    }
+
+#if defined(__SSE2__)
+    // One bit for each of the 16 bytes that needs an escape: a quotation mark, a backslash or
+    // a control character.
+    int escapeMask(__m128i chunk)
+    {
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+            _mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk));
+        return _mm_movemask_epi8(special);
+    }
+#endif
+
+#if defined(__SSE2__)
+    __m128i loadLow(const char* text, std::size_t size)
+    {
+        if (size == 8)
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+        std::uint32_t word;
+        std::memcpy(&word, text, sizeof word);
+        return _mm_cvtsi32_si128(int(word));
+    }
+
+    // Copies the last 4 to 15 bytes of a string, as two pieces of 4 or 8 that may overlap, if
+    // none of them needs an escape; tells whether it did.
+    bool copyCleanTail(char*& out, const char*& text, const char* end)
+    {
+        const std::size_t size = std::size_t(end - text);
+        if (size < 4)
+            return false;
+        const std::size_t piece = size >= 8 ? 8 : 4;
+        const __m128i head = loadLow(text, piece);
+        const __m128i tail = loadLow(end - piece, piece);
+        if ((escapeMask(head) | escapeMask(tail)) & ((1 << piece) - 1))
+            return false;
+        if (piece == 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), head);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size - piece), tail);
+        } else {
+            const auto headWord = std::uint32_t(_mm_cvtsi128_si32(head));
+            const auto tailWord = std::uint32_t(_mm_cvtsi128_si32(tail));
+            std::memcpy(out, &headWord, piece);
+            std::memcpy(out + size - piece, &tailWord, piece);
+        }
+        out += size;
+        text = end;
+        return true;
+    }
+#endif
+
+    // Writes the bytes of [text, end) escaped, from `out` on, which has room for them; returns
+    // the end of what it wrote. Runs without escapes, nearly all of the text, are copied 16
+    // bytes at a time, and a short rest in two pieces, where the processor allows it; no byte
+    // past `end` is read.
+    char* writeEscapedText(char* out, const char* text, const char* end)
+    {
+        for (;;) {
+#if defined(__SSE2__)
+            while (end - text >= 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+                const int mask = escapeMask(chunk);
+                if (mask != 0) {
+                    const int clean = __builtin_ctz(unsigned(mask));
+                    text += clean;
+                    out += clean;
+                    break;
+                }
+                text += 16;
+                out += 16;
+            }
+            if (copyCleanTail(out, text, end))
+                return out;
+#endif
+            while (text != end && !escapeLetter[static_cast<unsigned char>(*text)])
+                *out++ = *text++;
+            if (text == end)
+                return out;
+            out = writeEscape(out, static_cast<unsigned char>(*text++));
+        }
+    }
 
     // The bytes that the writer's escapes add to `size` bytes of `text`: one for a quotation
     // mark, a backslash and the controls with a short escape, five for the other controls.
@@ -28,12 +144,22 @@ namespace {
 
 void stopTooLong() { throw JsonTextTooLong(); }
 
-void JsonWriter::writeString(const char* text, rapidjson::SizeType size)
+void JsonWriter::writeString(const char* text, rapidjson::SizeType size, std::size_t room)
 {
-    if (RAPIDJSON_LIKELY(!beginsWithMark(text, size)))
-        Base::String(text, size);
-    else
+    if (RAPIDJSON_UNLIKELY(beginsWithMark(text, size))) {
         stringAfterEscapedMark(text + markSize, size - markSize);
+        return;
+    }
+    // The same text as rapidjson's String(), written without its byte-by-byte loop: the room
+    // is taken at once and what stays unused given back.
+    Prefix(rapidjson::kStringType);
+    char* const start = os_->Push(room);
+    char* out = start;
+    *out++ = '"';
+    out = writeEscapedText(out, text, text + size);
+    *out++ = '"';
+    os_->Pop(room - std::size_t(out - start));
+    EndValue(true);
 }
 
 // A string that is long, or that comes near the limit: its exact size decides, counted before
@@ -47,7 +173,7 @@ void JsonWriter::writeLongString(const char* text, std::size_t size)
     if (written > room())
         stopTooLong();
     os_->Reserve(written + 1); // and the separator before it
-    writeString(text, rapidjson::SizeType(size));
+    writeString(text, rapidjson::SizeType(size), written);
     checked(true);
 }
 

@@ -44,7 +44,7 @@ public:
     {
         // Fits even if every byte were escaped in full: the common case, checked no further.
         if (RAPIDJSON_LIKELY(size <= longString && size * maxEscapedByte + 3 <= room()))
-            writeString(text, rapidjson::SizeType(size));
+            writeString(text, rapidjson::SizeType(size), size * maxEscapedByte + 2);
         else
             writeLongString(text, size);
     }
@@ -100,8 +100,8 @@ private:
         return size >= markSize && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF';
     }
 
-    // Out of line, with rapidjson's writing inlined into it.
-    void writeString(const char* text, rapidjson::SizeType size);
+    // Out of line. `room` is enough for the string's quotes and escaped bytes.
+    void writeString(const char* text, rapidjson::SizeType size, std::size_t room);
     void writeLongString(const char* text, std::size_t size);
     void stringAfterEscapedMark(const char* rest, rapidjson::SizeType size);
 
