@@ -21,9 +21,9 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <malloc.h>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,8 +93,8 @@ std::vector<Input> generatedInputs()
     for (const Shape& shape : shapes) {
         for (const int scale : { 1, 10 }) {
             const int n = shape.small * scale;
-            inputs.push_back(makeInput(std::string(shape.name) + "/" + std::to_string(n), shape.name,
-                generate(shape.open, shape.item, shape.close, n), shape.apart));
+            inputs.push_back(makeInput(std::string(shape.name) + "/" + std::to_string(n),
+                shape.name, generate(shape.open, shape.item, shape.close, n), shape.apart));
         }
     }
 
@@ -102,9 +102,10 @@ std::vector<Input> generatedInputs()
     // an unkeyed name table could not hash apart, and random ones to measure them against.
     constexpr std::size_t smallNameCount = 11500;
     const std::vector<std::string> colliding = names::fnvCollidingNames(10 * smallNameCount);
-    const std::vector<std::string> random = names::randomNames(colliding.size(), names::collidingLength);
-    for (const auto& [shape, all] : { std::pair { "colliding-names", &colliding },
-             std::pair { "random-names", &random } }) {
+    const std::vector<std::string> random
+        = names::randomNames(colliding.size(), names::collidingLength);
+    for (const auto& [shape, all] :
+        { std::pair { "colliding-names", &colliding }, std::pair { "random-names", &random } }) {
         for (const std::size_t n : { smallNameCount, 10 * smallNameCount }) {
             const std::vector<std::string> some(all->begin(), all->begin() + std::ptrdiff_t(n));
             inputs.push_back(makeInput(std::string(shape) + "/" + std::to_string(n), shape,
@@ -256,8 +257,8 @@ void printSummary(const SummaryReporter& reporter, const std::vector<Input>& inp
         auto share = [&](double stage) { return 100.0 * stage / parse; };
         std::printf("%-28s %8.0f %9.1f %9.1f %7.3f %6.1f %6.1f %6.1f %6.1f %6.1f %7.1f\n",
             input.name.c_str(), input.utf8.size() / 1e3, megabytes / parse, megabytes / translate,
-            parse / unavoidable, share(check), share(utf8), share(translate),
-            share(json), share(variant), peakParseMegabytes(input));
+            parse / unavoidable, share(check), share(utf8), share(translate), share(json),
+            share(variant), peakParseMegabytes(input));
     }
 
     std::printf("\nGrowth at ten times the input (at most 12 for linear):\n");

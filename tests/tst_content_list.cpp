@@ -12,8 +12,9 @@ QVariantMap parsedEntries()
 {
     Tavren tavren;
     return tavren
-        .parse(QStringLiteral("<r><n/><s>text</s><m><k>1</k></m>"
-                              "<ls><i>1</i><i>2</i></ls><lm><e><x>1</x></e><e><x>2</x></e></lm></r>"))
+        .parse(
+            QStringLiteral("<r><n/><s>text</s><m><k>1</k></m>"
+                           "<ls><i>1</i><i>2</i></ls><lm><e><x>1</x></e><e><x>2</x></e></lm></r>"))
         .toMap()
         .value(QStringLiteral("r"))
         .toMap();
@@ -41,15 +42,19 @@ void ContentListTest::asList_data()
     const QVariant maps = entries.value(QStringLiteral("lm")).toMap().value(QStringLiteral("e"));
 
     QTest::newRow("null entry") << entries.value(QStringLiteral("n")) << QVariantList();
-    QTest::newRow("string entry") << entries.value(QStringLiteral("s")) << QVariantList { QStringLiteral("text") };
+    QTest::newRow("string entry") << entries.value(QStringLiteral("s"))
+                                  << QVariantList { QStringLiteral("text") };
     QTest::newRow("map entry is wrapped whole") << map << QVariantList { map };
-    QTest::newRow("list of strings") << strings << QVariantList { QStringLiteral("1"), QStringLiteral("2") };
+    QTest::newRow("list of strings")
+        << strings << QVariantList { QStringLiteral("1"), QStringLiteral("2") };
     QTest::newRow("list of maps")
-        << maps << QVariantList { QVariantMap { { QStringLiteral("x"), QStringLiteral("1") } },
-                                  QVariantMap { { QStringLiteral("x"), QStringLiteral("2") } } };
+        << maps
+        << QVariantList { QVariantMap { { QStringLiteral("x"), QStringLiteral("1") } },
+               QVariantMap { { QStringLiteral("x"), QStringLiteral("2") } } };
     QTest::newRow("failure result") << Tavren().parse(QStringLiteral("not xml")) << QVariantList();
     QTest::newRow("invalid variant") << QVariant() << QVariantList();
-    QTest::newRow("empty list is wrapped") << QVariant(QVariantList()) << QVariantList { QVariant(QVariantList()) };
+    QTest::newRow("empty list is wrapped")
+        << QVariant(QVariantList()) << QVariantList { QVariant(QVariantList()) };
     // A string list converts to a string, so it is wrapped although it has elements.
     const QVariant stringList(QStringList { QStringLiteral("a"), QStringLiteral("b") });
     QTest::newRow("string list is wrapped") << stringList << QVariantList { stringList };
@@ -69,7 +74,8 @@ void ContentListTest::asList()
 
 void ContentListTest::argumentIsUntouched()
 {
-    const QVariant maps = parsedEntries().value(QStringLiteral("lm")).toMap().value(QStringLiteral("e"));
+    const QVariant maps
+        = parsedEntries().value(QStringLiteral("lm")).toMap().value(QStringLiteral("e"));
     const QVariant copy = maps;
     const QVariantList first = Tavren::transContentAsList(maps);
     QCOMPARE(maps, copy);

@@ -17,10 +17,7 @@ QString nested(int depth, const QString& prolog = QString())
     return prolog + QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth);
 }
 
-QVariant tree(const char* json)
-{
-    return QJsonDocument::fromJson(json).toVariant();
-}
+QVariant tree(const char* json) { return QJsonDocument::fromJson(json).toVariant(); }
 
 // `inner` inside `<a>` elements nested `depth` deep.
 QString wrapped(int depth, const QString& inner)
@@ -38,7 +35,8 @@ QVariant wrappedTree(int depth, const QByteArray& innerJson)
 
 QVariant nestedTree(int depth)
 {
-    const QByteArray json = QByteArray("{\"a\":").repeated(depth) + "null" + QByteArray("}").repeated(depth);
+    const QByteArray json
+        = QByteArray("{\"a\":").repeated(depth) + "null" + QByteArray("}").repeated(depth);
     return QJsonDocument::fromJson(json).toVariant();
 }
 
@@ -67,16 +65,21 @@ void ConverterTest::wellFormed_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("rootName");
 
-    QTest::newRow("element") << "<a/>" << "a";
+    QTest::newRow("element") << "<a/>"
+                             << "a";
     QTest::newRow("declaration, comments and instructions")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?p x?><a>1</a>\n<!-- d --><?q?>" << "a";
-    QTest::newRow("doctype with an internal subset") << "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>" << "r";
-    QTest::newRow("declared namespace prefix") << R"(<x:r xmlns:x="urn:x"/>)" << "x:r";
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><?p x?><a>1</a>\n<!-- d --><?q?>"
+        << "a";
+    QTest::newRow("doctype with an internal subset") << "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>"
+                                                     << "r";
+    QTest::newRow("declared namespace prefix") << R"(<x:r xmlns:x="urn:x"/>)"
+                                               << "x:r";
     QTest::newRow("byte order mark") << QChar(0xFEFF) + QStringLiteral("<a/>") << "a";
     QTest::newRow("tab, line ends and the last BMP character")
         << QStringLiteral("<a\tk=\"\r\n\"><b>") + QChar(0xFFFD) + QStringLiteral("</b></a>") << "a";
     QTest::newRow("0x reference in a comment, cdata and instruction is none")
-        << "<a><!-- &#x0x41; --><![CDATA[&#x0x41;]]><?p &#x0x41;?></a>" << "a";
+        << "<a><!-- &#x0x41; --><![CDATA[&#x0x41;]]><?p &#x0x41;?></a>"
+        << "a";
     QTest::newRow("character beyond the BMP")
         << QStringLiteral("<a>") + QChar(0xDBFF) + QChar(0xDFFF) + QStringLiteral("</a>") << "a";
 }
@@ -119,21 +122,28 @@ void ConverterTest::malformed_data()
     QTest::newRow("doctype from an entity in the root")
         << R"(<!DOCTYPE a [<!ENTITY e "&#60;!DOCTYPE b>">]><a>&e;</a>)";
     // A lone surrogate is no character; Qt 6.4 lets it pass and toUtf8() makes it a '?'.
-    QTest::newRow("lone high surrogate") << QStringLiteral("<a>x") + QChar(0xD800) + QStringLiteral("y</a>");
-    QTest::newRow("lone low surrogate") << QStringLiteral("<a>x") + QChar(0xDC00) + QStringLiteral("y</a>");
+    QTest::newRow("lone high surrogate")
+        << QStringLiteral("<a>x") + QChar(0xD800) + QStringLiteral("y</a>");
+    QTest::newRow("lone low surrogate")
+        << QStringLiteral("<a>x") + QChar(0xDC00) + QStringLiteral("y</a>");
     QTest::newRow("high surrogate at the end") << QStringLiteral("<a/>") + QChar(0xDBFF);
     QTest::newRow("lone surrogate in an attribute")
         << QStringLiteral("<a k=\"") + QChar(0xD800) + QStringLiteral("\"/>");
     // Qt's reader checks no characters of attribute names; a NUL would end the parser's text.
-    QTest::newRow("NUL in an attribute name") << QStringLiteral("<a i") + QChar(0) + QStringLiteral("=\"1\"/>");
+    QTest::newRow("NUL in an attribute name")
+        << QStringLiteral("<a i") + QChar(0) + QStringLiteral("=\"1\"/>");
     QTest::newRow("control character in an attribute name") << "<a i\x01=\"1\"/>";
-    QTest::newRow("U+FFFF in an attribute name") << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");
+    QTest::newRow("U+FFFF in an attribute name")
+        << QStringLiteral("<a i") + QChar(0xFFFF) + QStringLiteral("=\"1\"/>");
     QTest::newRow("hexadecimal reference with a 0x prefix") << "<a>&#x0x41;</a>";
-    QTest::newRow("hexadecimal reference with a 0X prefix in an attribute") << "<a b=\"&#x0X41;\"/>";
-    QTest::newRow("0x reference after a byte order mark") << QChar(0xFEFF) + QStringLiteral("<a>&#x0x41;</a>");
+    QTest::newRow("hexadecimal reference with a 0X prefix in an attribute")
+        << "<a b=\"&#x0X41;\"/>";
+    QTest::newRow("0x reference after a byte order mark")
+        << QChar(0xFEFF) + QStringLiteral("<a>&#x0x41;</a>");
     QTest::newRow("0x reference in an attribute after a byte order mark and a doctype")
         << QChar(0xFEFF) + QStringLiteral("<!DOCTYPE a><a b=\"&#x0x41;\"/>");
-    QTest::newRow("U+FFFE in text") << QStringLiteral("<a>") + QChar(0xFFFE) + QStringLiteral("</a>");
+    QTest::newRow("U+FFFE in text")
+        << QStringLiteral("<a>") + QChar(0xFFFE) + QStringLiteral("</a>");
 }
 
 void ConverterTest::malformed()
@@ -160,9 +170,12 @@ void ConverterTest::doctypeReadAsQtReadsIt_data()
     // RapidXML on its own counts brackets in a DOCTYPE without regard to quotes or comments,
     // ends it at a '>' inside a quoted literal, and would then refuse these or read markup
     // that Qt's reader took for a comment.
-    QTest::newRow("']' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)" << tree(R"({"a":null})");
-    QTest::newRow("'[' in an entity value") << R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)" << tree(R"({"a":null})");
-    QTest::newRow("'>' in the system identifier") << R"(<!DOCTYPE a SYSTEM "x>y"><a/>)" << tree(R"({"a":null})");
+    QTest::newRow("']' in an entity value")
+        << R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)" << tree(R"({"a":null})");
+    QTest::newRow("'[' in an entity value")
+        << R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)" << tree(R"({"a":null})");
+    QTest::newRow("'>' in the system identifier")
+        << R"(<!DOCTYPE a SYSTEM "x>y"><a/>)" << tree(R"({"a":null})");
     QTest::newRow("'>' in the system identifier after a declaration")
         << R"(<?xml version="1.0"?> <!DOCTYPE a SYSTEM "x>y"> <a>t</a>)" << tree(R"({"a":"t"})");
     QTest::newRow("markup inside a comment stays a comment")
@@ -171,13 +184,14 @@ void ConverterTest::doctypeReadAsQtReadsIt_data()
     QTest::newRow("declared entity stays as written")
         << R"(<!DOCTYPE a [<!ENTITY e "<b/>">]><a>&e;</a>)" << tree(R"({"a":"&e;"})");
     // The blank covers the declaration's UTF-8 bytes, which outnumber its UTF-16 units here.
-    QTest::newRow("characters beyond ASCII and the BMP in the doctype")
-        << QString::fromUtf8("\xEF\xBB\xBF<!-- \xC3\xA9 --><!DOCTYPE a [<!ENTITY e \"\xE2\x82\xAC[\xF0\x9F\x98\x80\">]><a>\xC3\xA9</a>")
-        << tree("{\"a\":\"\xC3\xA9\"}");
+    QTest::newRow("characters beyond ASCII and the BMP in the doctype") << QString::fromUtf8(
+        "\xEF\xBB\xBF<!-- \xC3\xA9 --><!DOCTYPE a [<!ENTITY e "
+        "\"\xE2\x82\xAC[\xF0\x9F\x98\x80\">]><a>\xC3\xA9</a>") << tree("{\"a\":\"\xC3\xA9\"}");
     // Qt's reader counts no offset for a leading U+FEFF; the blank still covers the whole
     // declaration.
     const QString mark(QChar(0xFEFF));
-    QTest::newRow("byte order mark before a doctype") << mark + "<!DOCTYPE a><a/>" << tree(R"({"a":null})");
+    QTest::newRow("byte order mark before a doctype")
+        << mark + "<!DOCTYPE a><a/>" << tree(R"({"a":null})");
     QTest::newRow("byte order mark before a doctype with an internal subset")
         << mark + "<!DOCTYPE a [<!ELEMENT a ANY>]><a>x</a>" << tree(R"({"a":"x"})");
     QTest::newRow("byte order mark before a misleading doctype")
@@ -226,8 +240,9 @@ void ConverterTest::declarationReadAsQtReadsIt()
 
 void ConverterTest::assignmentChangesNothing()
 {
-    static_assert(std::is_empty_v<Tavren> && std::is_trivially_copy_constructible_v<Tavren>
-        && std::is_trivially_move_constructible_v<Tavren> && std::is_trivially_destructible_v<Tavren>);
+    static_assert(
+        std::is_empty_v<
+            Tavren> && std::is_trivially_copy_constructible_v<Tavren> && std::is_trivially_move_constructible_v<Tavren> && std::is_trivially_destructible_v<Tavren>);
     Tavren a;
     Tavren b;
     QCOMPARE(&(a = b), &a);
@@ -248,22 +263,24 @@ void ConverterTest::depthLimit_data()
     QTest::newRow("too deep after a doctype") << nested(1025, doctype) << QVariant();
     QTest::newRow("very deep after a doctype") << nested(200000, doctype) << QVariant();
     const QString misleading = QStringLiteral("<!DOCTYPE a [<!ENTITY e \"[\">]>");
-    QTest::newRow("deepest after a misleading doctype") << nested(1024, misleading) << nestedTree(1024);
+    QTest::newRow("deepest after a misleading doctype")
+        << nested(1024, misleading) << nestedTree(1024);
     QTest::newRow("too deep after a misleading doctype") << nested(1025, misleading) << QVariant();
-    QTest::newRow("deep tags inside a comment after a misleading doctype")
-        << misleading + QStringLiteral("<a><!-- ] > ") + QStringLiteral("<b>").repeated(200000)
-            + QStringLiteral(" --></a>")
-        << tree(R"({"a":null})");
+    QTest::newRow("deep tags inside a comment after a misleading doctype") << misleading
+            + QStringLiteral("<a><!-- ] > ") + QStringLiteral("<b>").repeated(200000)
+            + QStringLiteral(" --></a>") << tree(R"({"a":null})");
     QTest::newRow("deep tags inside an entity value")
         << QStringLiteral("<!DOCTYPE a [<!ENTITY e \"") + QStringLiteral("<b>").repeated(200000)
             + QStringLiteral("\">]><a/>")
         << tree(R"({"a":null})");
     // Arrays add levels of their own; such a document fails in Qt's JSON reader.
     QTest::newRow("lists push past the limit")
-        << QStringLiteral("<a><a/>").repeated(700) + QStringLiteral("</a>").repeated(700) << QVariant();
+        << QStringLiteral("<a><a/>").repeated(700) + QStringLiteral("</a>").repeated(700)
+        << QVariant();
     // Every map and list of the tree is a level, the top map included, and 1,024 the most; a
     // string or null adds none.
-    QTest::newRow("text at the deepest element") << wrapped(1023, "<a>x</a>") << wrappedTree(1023, R"("x")");
+    QTest::newRow("text at the deepest element")
+        << wrapped(1023, "<a>x</a>") << wrappedTree(1023, R"("x")");
     QTest::newRow("a map at the deepest element") << wrapped(1023, "<a k=\"1\"/>") << QVariant();
     QTest::newRow("a map one element less deep")
         << wrapped(1022, "<a k=\"1\"/>") << wrappedTree(1022, R"({"@k":"1"})");
