@@ -125,6 +125,8 @@ private slots:
     void itemsWrappingCostsLittle();
     void itemsAsTheirEndTagsArrive_data();
     void itemsAsTheirEndTagsArrive();
+    void standardInputFromAFile_data();
+    void standardInputFromAFile();
 };
 
 void ConvertCommandTest::run_data()
@@ -1568,6 +1570,52 @@ void ConvertCommandTest::itemsWrappingCostsLittle()
 
 // A producer that pauses: each line comes as soon as its item's end tag has arrived, before
 // the producer writes on.
+// Standard input that is a regular file (`< file`) is mapped and cut as the file is; what it
+// gives must be what the same bytes give through a pipe, faults and their fallback included.
+void ConvertCommandTest::standardInputFromAFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("document");
+
+    QByteArray items;
+    for (int i = 0; i < 20000; ++i)
+        items += "<i n=\"" + QByteArray::number(i) + "\"><a>" + QByteArray::number(i) + "</a></i>";
+    const QByteArray document = "<r>" + items + "</r>";
+    const QStringList itemDepth { "--item-depth", "2", "-j", "4" };
+    QTest::newRow("items") << itemDepth << document;
+    QTest::newRow("items by a path")
+        << QStringList { "--item-path", "/r/i/a", "-j", "4" } << document;
+    QTest::newRow("a fault after many items, read again serially")
+        << itemDepth << "<r>" + items + "<i>&undeclared;</i>" + items + "</r>";
+    QTest::newRow("bytes that are not UTF-8 after many items")
+        << itemDepth << "<r>" + items + "<i>\xC3\x28</i></r>";
+    QTest::newRow("a whole document on threads")
+        << QStringList { "--compact", "-j", "4" } << document;
+    QTest::newRow("a whole document that fails")
+        << QStringList { "--compact", "-j", "4" } << "<r>" + items + "</q>";
+}
+
+void ConvertCommandTest::standardInputFromAFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, document);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("document.xml"));
+    writeFile(path, document);
+
+    const Result piped = runCommand(arguments, document);
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.setStandardInputFile(path);
+    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(), piped.errors);
+    QCOMPARE(process.exitCode(), piped.exitCode);
+    QVERIFY(process.readAllStandardOutput() == piped.output);
+}
+
 void ConvertCommandTest::itemsAsTheirEndTagsArrive_data()
 {
     QTest::addColumn<QByteArray>("head");

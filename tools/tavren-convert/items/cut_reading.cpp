@@ -26,7 +26,7 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
 {
     chosen = 0;
     // The scanner cuts elements at one depth.
-    if (threads < 2 || path == QLatin1String("-") || selection.atAnyDepth())
+    if (threads < 2 || selection.atAnyDepth())
         return CutReading::NotTaken;
     MappedDocument document;
     if (!document.open(path)

@@ -17,14 +17,24 @@ constexpr std::size_t forgetBytesAtLeast = 16 * 1024 * 1024;
 
 bool MappedDocument::open(const QString& path)
 {
-    // Opening a named pipe would wait for its writer, and take what the serial reading is to
-    // read; so what is no regular file by its name is not opened.
     struct stat status;
-    if (stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (path == QLatin1String("-")) {
+        // Standard input that is a regular file (`< file`) maps like the file, from its start:
+        // one read from elsewhere than the start is left to the serial reading, which reads on
+        // from there. Mapping moves no offset, so that reading still starts where it stands.
+        if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)
+            || lseek(STDIN_FILENO, 0, SEEK_CUR) != 0
+            || !file.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return false;
+    } else {
+        // Opening a named pipe would wait for its writer, and take what the serial reading is
+        // to read; so what is no regular file by its name is not opened.
+        if (stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+    }
     if (fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
         return false;
     const uchar* mapped = file.map(0, status.st_size);

@@ -18,6 +18,7 @@ public:
     MappedDocument& operator=(const MappedDocument&) = delete;
 
     // False for what is no regular file, an empty one, or one that cannot be mapped or guarded.
+    // "-" is standard input, when it is a regular file read from its start.
     bool open(const QString& path);
     std::string_view bytes() const { return text; }
     // Whether the file still holds all the bytes mapped, none of which has read as zero for
