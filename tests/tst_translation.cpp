@@ -3,15 +3,22 @@
 
 #include "json_writer.h"
 #include "name_sets.h"
+#include "qt_json_writer.h"
 #include "sip_hash.h"
 #include "translation.h"
 
 #include <QtTest/QtTest>
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +84,57 @@ QByteArray elementsNamed(const std::vector<std::string>& names)
     return xml + "</r>";
 }
 
+// The stages of the translation whose rapidjson buffers grow with the text.
+enum class GrowingStage { Translating, WritingAsQt };
+
+// A text whose one string takes this much makes its stage allocate about as much at once.
+constexpr std::size_t largeStringSize = 64 * 1024 * 1024;
+// The address space a child may add to what it holds when it starts: a small part of that.
+constexpr rlim_t childRoom = 16 * 1024 * 1024;
+
+// Exit statuses of the child.
+constexpr int returned = 0;
+constexpr int threwBadAlloc = 3;
+constexpr int threwOther = 4;
+constexpr int notLimited = 5;
+
+// Runs the stage on `text` in a child process whose address space cannot grow by more than
+// childRoom, and gives how the child ended: its exit status, or minus the signal that ended it.
+int runWithLittleRoom(GrowingStage stage, std::string& text)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(notLimited);
+        std::fclose(statm);
+        const rlim_t size = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit { size + childRoom, size + childRoom };
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(notLimited);
+        try {
+            std::string out;
+            if (stage == GrowingStage::Translating)
+                tavren::translateDocument(text.data());
+            else
+                tavren::writeQtJsonDocument(text, tavren::JsonLayout::Compact, out);
+            _exit(returned);
+        } catch (const std::bad_alloc&) {
+            _exit(threwBadAlloc);
+        } catch (...) {
+            _exit(threwOther);
+        }
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 } // namespace
 
 class TranslationTest : public QObject {
@@ -96,6 +154,8 @@ private slots:
     void sizeLimit();
     void stringsPastTheLimitAreNotRead_data();
     void stringsPastTheLimitAreNotRead();
+    void memoryRunningOutThrows_data();
+    void memoryRunningOutThrows();
 };
 
 void TranslationTest::jsonText_data()
@@ -106,100 +166,118 @@ void TranslationTest::jsonText_data()
     // Elements, attributes and character data
     QTest::newRow("empty element") << QByteArray("<a/>") << QByteArray(R"({"a":null})");
     QTest::newRow("start and end tag") << QByteArray("<a></a>") << QByteArray(R"({"a":null})");
-    QTest::newRow("whitespace only is no text") << QByteArray("<a> </a>") << QByteArray(R"({"a":null})");
+    QTest::newRow("whitespace only is no text")
+        << QByteArray("<a> </a>") << QByteArray(R"({"a":null})");
     QTest::newRow("lone text") << QByteArray("<a>hi</a>") << QByteArray(R"({"a":"hi"})");
-    QTest::newRow("text keeps its spaces") << QByteArray("<a> hi </a>") << QByteArray(R"({"a":" hi "})");
-    QTest::newRow("lone cdata is an object") << QByteArray("<a><![CDATA[hi]]></a>")
-                                             << QByteArray(R"({"a":{"#text":"hi"}})");
+    QTest::newRow("text keeps its spaces")
+        << QByteArray("<a> hi </a>") << QByteArray(R"({"a":" hi "})");
+    QTest::newRow("lone cdata is an object")
+        << QByteArray("<a><![CDATA[hi]]></a>") << QByteArray(R"({"a":{"#text":"hi"}})");
     QTest::newRow("empty cdata") << QByteArray("<a><![CDATA[]]></a>")
                                  << QByteArray(R"({"a":{"#text":""}})");
-    QTest::newRow("attribute") << QByteArray(R"(<a id="7"/>)") << QByteArray(R"({"a":{"@id":"7"}})");
-    QTest::newRow("empty attribute") << QByteArray(R"(<a id=""/>)") << QByteArray(R"({"a":{"@id":""}})");
-    QTest::newRow("text before attributes") << QByteArray(R"(<a id="7" k="x">hi</a>)")
-                                            << QByteArray(R"({"a":{"#text":"hi","@id":"7","@k":"x"}})");
+    QTest::newRow("attribute") << QByteArray(R"(<a id="7"/>)")
+                               << QByteArray(R"({"a":{"@id":"7"}})");
+    QTest::newRow("empty attribute")
+        << QByteArray(R"(<a id=""/>)") << QByteArray(R"({"a":{"@id":""}})");
+    QTest::newRow("text before attributes") << QByteArray(
+        R"(<a id="7" k="x">hi</a>)") << QByteArray(R"({"a":{"#text":"hi","@id":"7","@k":"x"}})");
     QTest::newRow("attributes before cdata") << QByteArray(R"(<a id="7"><![CDATA[hi]]></a>)")
                                              << QByteArray(R"({"a":{"@id":"7","#text":"hi"}})");
-    QTest::newRow("attributes before children") << QByteArray(R"(<a k="v"><b/></a>)")
-                                                << QByteArray(R"({"a":{"@k":"v","b":null}})");
+    QTest::newRow("attributes before children")
+        << QByteArray(R"(<a k="v"><b/></a>)") << QByteArray(R"({"a":{"@k":"v","b":null}})");
     QTest::newRow("one child") << QByteArray("<a><b>1</b></a>") << QByteArray(R"({"a":{"b":"1"}})");
-    QTest::newRow("repeated child") << QByteArray("<a><b>1</b><b>2</b></a>")
-                                    << QByteArray(R"({"a":{"b":["1","2"]}})");
-    QTest::newRow("repeated empty child") << QByteArray("<a><b/><b/></a>")
-                                          << QByteArray(R"({"a":{"b":[null,null]}})");
+    QTest::newRow("repeated child")
+        << QByteArray("<a><b>1</b><b>2</b></a>") << QByteArray(R"({"a":{"b":["1","2"]}})");
+    QTest::newRow("repeated empty child")
+        << QByteArray("<a><b/><b/></a>") << QByteArray(R"({"a":{"b":[null,null]}})");
     QTest::newRow("fold moves the name to the end")
         << QByteArray("<r><a>1</a><b>2</b><a>3</a><d>4</d><a>5</a></r>")
         << QByteArray(R"({"r":{"b":"2","d":"4","a":["1","3","5"]}})");
-    QTest::newRow("attribute and repeated child") << QByteArray(R"(<a n="1"><i>x</i><i>y</i></a>)")
-                                                  << QByteArray(R"({"a":{"@n":"1","i":["x","y"]}})");
+    QTest::newRow("attribute and repeated child") << QByteArray(
+        R"(<a n="1"><i>x</i><i>y</i></a>)") << QByteArray(R"({"a":{"@n":"1","i":["x","y"]}})");
     QTest::newRow("mixed content") << QByteArray("<p>Hello <b>world</b>!</p>")
                                    << QByteArray(R"({"p":{"b":"world","#text":["Hello ","!"]}})");
-    QTest::newRow("text then child") << QByteArray("<a>x<b/></a>")
-                                     << QByteArray(R"({"a":{"#text":"x","b":null}})");
-    QTest::newRow("text and cdata fold together") << QByteArray("<a>x<![CDATA[y]]></a>")
-                                                  << QByteArray(R"({"a":{"#text":["x","y"]}})");
-    QTest::newRow("comment cuts text") << QByteArray("<a>x<!--n-->y</a>")
-                                       << QByteArray(R"({"a":{"#text":["x","y"]}})");
-    QTest::newRow("comment leaves lone text") << QByteArray("<a>x<!--n--></a>")
-                                              << QByteArray(R"({"a":"x"})");
+    QTest::newRow("text then child")
+        << QByteArray("<a>x<b/></a>") << QByteArray(R"({"a":{"#text":"x","b":null}})");
+    QTest::newRow("text and cdata fold together")
+        << QByteArray("<a>x<![CDATA[y]]></a>") << QByteArray(R"({"a":{"#text":["x","y"]}})");
+    QTest::newRow("comment cuts text")
+        << QByteArray("<a>x<!--n-->y</a>") << QByteArray(R"({"a":{"#text":["x","y"]}})");
+    QTest::newRow("comment leaves lone text")
+        << QByteArray("<a>x<!--n--></a>") << QByteArray(R"({"a":"x"})");
     QTest::newRow("names count per element")
         << QByteArray("<a><b><d>1</d></b><b><d>2</d><d>3</d></b></a>")
         << QByteArray(R"({"a":{"b":[{"d":"1"},{"d":["2","3"]}]}})");
-    QTest::newRow("same name one level down") << QByteArray("<a><b><b>1</b></b></a>")
-                                              << QByteArray(R"({"a":{"b":{"b":"1"}}})");
-    QTest::newRow("indentation is no text") << QByteArray("<a>\n  <b>1</b>\n</a>")
-                                            << QByteArray(R"({"a":{"b":"1"}})");
+    QTest::newRow("same name one level down")
+        << QByteArray("<a><b><b>1</b></b></a>") << QByteArray(R"({"a":{"b":{"b":"1"}}})");
+    QTest::newRow("indentation is no text")
+        << QByteArray("<a>\n  <b>1</b>\n</a>") << QByteArray(R"({"a":{"b":"1"}})");
 
     // What the parser makes of the text
-    QTest::newRow("xml declaration") << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><a>x</a>)")
-                                     << QByteArray(R"({"a":"x"})");
-    QTest::newRow("comments and instructions") << QByteArray("<!-- head --><?app go?><a>x</a><!-- tail -->")
-                                               << QByteArray(R"({"a":"x"})");
+    QTest::newRow("xml declaration")
+        << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><a>x</a>)")
+        << QByteArray(R"({"a":"x"})");
+    QTest::newRow("comments and instructions")
+        << QByteArray("<!-- head --><?app go?><a>x</a><!-- tail -->") << QByteArray(R"({"a":"x"})");
     QTest::newRow("doctype") << QByteArray("<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>")
                              << QByteArray(R"({"a":"x"})");
-    QTest::newRow("declared entity stays") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "v">]><a>&e;</a>)")
-                                           << QByteArray(R"({"a":"&e;"})");
-    QTest::newRow("predefined entities") << QByteArray("<a>&lt;&gt;&amp;&quot;&apos;</a>")
-                                         << QByteArray(R"({"a":"<>&\"'"})");
+    QTest::newRow("declared entity stays")
+        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "v">]><a>&e;</a>)")
+        << QByteArray(R"({"a":"&e;"})");
+    QTest::newRow("predefined entities")
+        << QByteArray("<a>&lt;&gt;&amp;&quot;&apos;</a>") << QByteArray(R"({"a":"<>&\"'"})");
     QTest::newRow("character references") << QByteArray("<a>&#65;&#x42;&#233;&#x20AC;</a>")
                                           << QByteArray("{\"a\":\"AB\xC3\xA9\xE2\x82\xAC\"}");
-    QTest::newRow("line ends and tabs") << QByteArray("<a>1\r\n\t2</a>") << QByteArray(R"({"a":"1\r\n\t2"})");
+    QTest::newRow("line ends and tabs")
+        << QByteArray("<a>1\r\n\t2</a>") << QByteArray(R"({"a":"1\r\n\t2"})");
     QTest::newRow("attribute value as written") << QByteArray("<a b=\"x\ty\" c=\"&lt;&#65;\"/>")
                                                 << QByteArray(R"({"a":{"@b":"x\ty","@c":"<A"}})");
-    QTest::newRow("apostrophe quotes") << QByteArray(R"(<a b='say "hi"'/>)")
-                                       << QByteArray(R"({"a":{"@b":"say \"hi\""}})");
-    QTest::newRow("backslash escaped, slash not") << QByteArray(R"(<a>C:\tmp/x</a>)")
-                                                  << QByteArray(R"({"a":"C:\\tmp/x"})");
+    QTest::newRow("apostrophe quotes")
+        << QByteArray(R"(<a b='say "hi"'/>)") << QByteArray(R"({"a":{"@b":"say \"hi\""}})");
+    QTest::newRow("backslash escaped, slash not")
+        << QByteArray(R"(<a>C:\tmp/x</a>)") << QByteArray(R"({"a":"C:\\tmp/x"})");
     QTest::newRow("cdata as written") << QByteArray("<a><![CDATA[<b>&amp;</b>]]></a>")
                                       << QByteArray(R"({"a":{"#text":"<b>&amp;</b>"}})");
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<a>x</a>") << QByteArray(R"({"a":"x"})");
+    QTest::newRow("byte order mark")
+        << QByteArray("\xEF\xBB\xBF<a>x</a>") << QByteArray(R"({"a":"x"})");
     // Qt's JSON reader drops a raw U+FEFF that begins a string, so that one alone is escaped.
-    QTest::newRow("U+FEFF escaped where a text begins") << QByteArray("<a>\xEF\xBB\xBFx\\\xEF\xBB\xBF</a>")
-                                                         << QByteArray("{\"a\":\"\\uFEFFx\\\\\xEF\xBB\xBF\"}");
+    QTest::newRow("U+FEFF escaped where a text begins") << QByteArray(
+        "<a>\xEF\xBB\xBFx\\\xEF\xBB\xBF</a>") << QByteArray("{\"a\":\"\\uFEFFx\\\\\xEF\xBB\xBF\"}");
     QTest::newRow("U+FEFF escaped where a value or name begins")
-        << QByteArray("<\xEF\xBB\xBFr \xEF\xBB\xBF=\"\xEF\xBB\xBF\"><\xEF\xBB\xBF\x01/>x<!--c-->\xEF\xBB\xBF</\xEF\xBB\xBFr>")
+        << QByteArray("<\xEF\xBB\xBFr "
+                      "\xEF\xBB\xBF=\"\xEF\xBB\xBF\"><\xEF\xBB\xBF\x01/>x<!--c-->\xEF\xBB\xBF</"
+                      "\xEF\xBB\xBFr>")
         << QByteArray("{\"\\uFEFFr\":{\"@\xEF\xBB\xBF\":\"\\uFEFF\",\"\\uFEFF\\u0001\":null,"
                       "\"#text\":[\"x\",\"\\uFEFF\"]}}");
-    QTest::newRow("delete and high bytes unescaped") << QByteArray("<a>\x7F\xF0\x9F\x98\x80</a>")
-                                                     << QByteArray("{\"a\":\"\x7F\xF0\x9F\x98\x80\"}");
+    QTest::newRow("delete and high bytes unescaped") << QByteArray(
+        "<a>\x7F\xF0\x9F\x98\x80</a>") << QByteArray("{\"a\":\"\x7F\xF0\x9F\x98\x80\"}");
 
     // Text that is not well-formed still translates
     QTest::newRow("empty text") << QByteArray("") << QByteArray("{}");
-    QTest::newRow("whitespace and comments only") << QByteArray(" <!-- x -->\n") << QByteArray("{}");
+    QTest::newRow("whitespace and comments only")
+        << QByteArray(" <!-- x -->\n") << QByteArray("{}");
     QTest::newRow("two roots") << QByteArray("<a/><b>1</b>") << QByteArray(R"({"a":null,"b":"1"})");
-    QTest::newRow("top level names are not merged") << QByteArray("<a>1</a><a>2</a>")
-                                                    << QByteArray(R"({"a":"1","a":"2"})");
-    QTest::newRow("top level cdata") << QByteArray("<![CDATA[x]]><a/>") << QByteArray(R"({"":"x","a":null})");
-    QTest::newRow("end tags are not matched") << QByteArray("<a></b>") << QByteArray(R"({"a":null})");
-    QTest::newRow("zero byte ends the text") << QByteArray("<a/>\0junk", 9) << QByteArray(R"({"a":null})");
-    QTest::newRow("control bytes") << QByteArray("<a>\x01\x1F</a>") << QByteArray(R"({"a":"\u0001\u001F"})");
-    QTest::newRow("other control escapes") << QByteArray("<a>\x08\x0C</a>") << QByteArray(R"({"a":"\b\f"})");
+    QTest::newRow("top level names are not merged")
+        << QByteArray("<a>1</a><a>2</a>") << QByteArray(R"({"a":"1","a":"2"})");
+    QTest::newRow("top level cdata")
+        << QByteArray("<![CDATA[x]]><a/>") << QByteArray(R"({"":"x","a":null})");
+    QTest::newRow("end tags are not matched")
+        << QByteArray("<a></b>") << QByteArray(R"({"a":null})");
+    QTest::newRow("zero byte ends the text")
+        << QByteArray("<a/>\0junk", 9) << QByteArray(R"({"a":null})");
+    QTest::newRow("control bytes")
+        << QByteArray("<a>\x01\x1F</a>") << QByteArray(R"({"a":"\u0001\u001F"})");
+    QTest::newRow("other control escapes")
+        << QByteArray("<a>\x08\x0C</a>") << QByteArray(R"({"a":"\b\f"})");
     // "@" and the name make the key; names past a short buffer's length take another path.
     for (const int length : { 127, 128, 300 }) {
         const QByteArray name(length, 'n');
         QTest::addRow("attribute name of %d bytes beside text", length)
-            << "<a " + name + "=\"v\">t</a>" << R"({"a":{"#text":"t","@)" + name + R"(":"v"}})";
+            << "<a " + name + "=\"v\">t</a>"
+            << R"({"a":{"#text":"t","@)" + name + R"(":"v"}})";
         QTest::addRow("attribute name of %d bytes beside a child", length)
-            << "<a " + name + "=\"v\"><b/></a>" << R"({"a":{"@)" + name + R"(":"v","b":null}})";
+            << "<a " + name + "=\"v\"><b/></a>"
+            << R"({"a":{"@)" + name + R"(":"v","b":null}})";
     }
 }
 
@@ -215,12 +293,12 @@ void TranslationTest::parserErrors_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("'>' in system identifier") << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)")
-                                              << "expected <";
-    QTest::newRow("']' in entity value") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)")
-                                         << "expected <";
-    QTest::newRow("'[' in entity value") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)")
-                                         << "unexpected end of data";
+    QTest::newRow("'>' in system identifier")
+        << QByteArray(R"(<!DOCTYPE a SYSTEM "x>y"><a/>)") << "expected <";
+    QTest::newRow("']' in entity value")
+        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "]">]><a/>)") << "expected <";
+    QTest::newRow("'[' in entity value")
+        << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "[">]><a/>)") << "unexpected end of data";
     QTest::newRow("text before root") << QByteArray("x<a/>") << "expected <";
     QTest::newRow("unclosed element") << QByteArray("<a>x") << "unexpected end of data";
     QTest::newRow("unclosed comment") << QByteArray("<a><!-- x") << "unexpected end of data";
@@ -230,8 +308,8 @@ void TranslationTest::parserErrors_data()
     QTest::newRow("unfinished start tag") << QByteArray(R"(<a x="1")") << "expected >";
     QTest::newRow("attribute in end tag") << QByteArray("<a></a x>") << "expected >";
     QTest::newRow("unterminated reference") << QByteArray("<a>&#65</a>") << "expected ;";
-    QTest::newRow("code point too large") << QByteArray("<a>&#x110000;</a>")
-                                          << "invalid numeric character entity";
+    QTest::newRow("code point too large")
+        << QByteArray("<a>&#x110000;</a>") << "invalid numeric character entity";
 }
 
 void TranslationTest::parserErrors()
@@ -250,9 +328,8 @@ void TranslationTest::foldKeepsMemberOrder_data()
 {
     QTest::addColumn<std::vector<std::string>>("names");
 
-    QTest::newRow("one name interleaved with others") << std::vector<std::string> {
-        "a", "b", "a", "d", "a", "e", "f", "a", "b", "g", "e", "a"
-    };
+    QTest::newRow("one name interleaved with others")
+        << std::vector<std::string> { "a", "b", "a", "d", "a", "e", "f", "a", "b", "g", "e", "a" };
 
     // Enough names that the table hashes them, with folds that move members of every kind:
     // folded ones, single ones and the name being folded itself.
@@ -338,8 +415,8 @@ void TranslationTest::sizeLimit_data()
     QTest::newRow("long element name") << "<a><" + QByteArray(300, 'n') + "/></a>";
     // Only the writer's own tokens, no string after the first key.
     QTest::newRow("a list of nulls") << "<a>" + QByteArray("<b/>").repeated(60) + "</a>";
-    QTest::newRow("nested maps")
-        << QByteArray("<a>").repeated(40) + QByteArray("</a>").repeated(40);
+    QTest::newRow("nested maps") << QByteArray("<a>").repeated(40)
+            + QByteArray("</a>").repeated(40);
     QTest::newRow("mixed content")
         << QByteArray(R"(<p n="1">Hello <b>"world"</b>!<![CDATA[x]]><b/><i k=""/></p>)");
 }
@@ -371,13 +448,36 @@ void TranslationTest::stringsPastTheLimitAreNotRead()
     // 32 bits, and nothing has to be allocated.
     QFETCH(std::size_t, size);
     const char bytes[] = "x";
-    rapidjson::StringBuffer buffer;
+    tavren::JsonBuffer buffer;
     tavren::JsonWriter writer(buffer, tavren::maxJsonTextSize);
     writer.StartArray();
     QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.String(bytes, size));
     QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.Key(bytes, size));
     QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.expectString(size));
     QCOMPARE(QByteArray(buffer.GetString(), qsizetype(buffer.GetSize())), QByteArray("["));
+}
+
+void TranslationTest::memoryRunningOutThrows_data()
+{
+    QTest::addColumn<GrowingStage>("stage");
+    QTest::addColumn<std::string>("text");
+
+    const std::string large(largeStringSize, 'x');
+    QTest::newRow("the JSON text's buffer") << GrowingStage::Translating << "<a>" + large + "</a>";
+    QTest::newRow("the reader's stack, writing as Qt does")
+        << GrowingStage::WritingAsQt << R"({"a":")" + large + R"("})";
+}
+
+// rapidjson's own allocator gives a null pointer when memory runs out, which rapidjson then
+// writes through; the translation's throws std::bad_alloc, which reaches the caller.
+void TranslationTest::memoryRunningOutThrows()
+{
+#ifdef TAVREN_SANITIZED
+    QSKIP("the sanitizers' shadow memory does not fit under an address space limit");
+#endif
+    QFETCH(GrowingStage, stage);
+    QFETCH(std::string, text);
+    QCOMPARE(runWithLittleRoom(stage, text), threwBadAlloc);
 }
 
 QTEST_APPLESS_MAIN(TranslationTest)
