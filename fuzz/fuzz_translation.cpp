@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // Drives the translation on raw bytes, including text that Qt's reader would refuse.
+#include "throwing_allocator.h"
 #include "translation.h"
 
-#include <rapidjson/document.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The JSON text is one whole object with no zero byte inside.
     if (json.find('\0') != std::string::npos)
         std::abort();
-    rapidjson::Document document;
+    tavren::JsonDocument document;
     document.Parse(json.c_str(), json.size());
     if (document.HasParseError() || !document.IsObject())
         std::abort();

@@ -115,6 +115,8 @@ private slots:
     void closedStreams();
     void resourceLimits_data();
     void resourceLimits();
+    void memoryRunningOut_data();
+    void memoryRunningOut();
     void signalWhileWriting_data();
     void signalWhileWriting();
     void itemsRefusedAsWhole_data();
@@ -1230,6 +1232,119 @@ void ConvertCommandTest::resourceLimits()
             QByteArray(), directory.path(), QStringLiteral("/bin/sh"));
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.output, output);
+}
+
+// Many small items: each route's threads, batches and lines are all at work.
+QByteArray smallItems()
+{
+    constexpr int itemCount = 56000;
+    QByteArray xml = "<root>";
+    for (int i = 0; i < itemCount; ++i)
+        xml += "<item id=\"" + QByteArray::number(i) + "\"><name>n" + QByteArray::number(i)
+            + "</name><v>abcdefghij</v></item>";
+    return xml + "</root>";
+}
+
+// Runs the command under an address space limit of `limitKb` from a shell, with `input`
+// (a shell redirection or pipe) before it; the exit status is the last line of standard error.
+Result runLimited(
+    qint64 limitKb, const QStringList& arguments, const QString& input, const QString& directory)
+{
+    return runCommand(QStringList { QStringLiteral("-c"),
+                          QStringLiteral("ulimit -v %1; %2 \"$0\" \"$@\"; echo \"exit $?\" >&2")
+                              .arg(limitKb)
+                              .arg(input),
+                          QStringLiteral(TAVREN_CONVERT) }
+            + arguments,
+        QByteArray(), directory, QStringLiteral("/bin/sh"));
+}
+
+// The least address space, in kB, in which the command starts and converts a small document: its
+// libraries' share, which differs between releases.
+qint64 startingAddressSpaceKb(const QString& directory)
+{
+    constexpr qint64 stepKb = 4096;
+    for (qint64 limitKb = 8 * stepKb; limitKb <= 64 * stepKb; limitKb += stepKb) {
+        const Result result
+            = runLimited(limitKb, { QStringLiteral("shelf.xml") }, QString(), directory);
+        if (result.errors == "exit 0\n")
+            return limitKb;
+    }
+    return -1;
+}
+
+// Memory that runs out on any thread, in every route: the command either converts, with the
+// output of a run without the limit, or says so with exit status 2; the lines it wrote are whole
+// lines of the unlimited run's. Limits just past what the command needs to
+// start, where the threads' stacks and heaps take what is left, are where the threads meet it.
+void ConvertCommandTest::memoryRunningOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input"); // before the command in the shell
+    QTest::addColumn<qint64>("extraKb"); // past what the command needs to start
+
+    const QStringList several { "-j", "8", "items.xml", "items.xml", "items.xml" };
+    // The threads' stacks alone take 8 MB each; runs where items wait for heaps the threads
+    // cannot make crawl, and are left out.
+    const struct {
+        const char* route;
+        QStringList arguments;
+        QString input;
+        std::initializer_list<qint64> extraMb;
+    } routes[] = {
+        { "whole document, one thread", { "-j", "1", "items.xml" }, QString(), { 16, 48 } },
+        { "whole document on threads", { "--compact", "-j", "8", "items.xml" }, QString(),
+            { 16, 20, 48 } },
+        { "items, one thread", { "--item-depth", "2", "-j", "1", "items.xml" }, QString(),
+            { 16, 48 } },
+        { "items cut from the bytes", { "--item-depth", "2", "-j", "8", "items.xml" }, QString(),
+            { 20 } },
+        { "items from a pipe", { "--item-depth", "2", "-j", "8" }, "cat items.xml |", { 20, 48 } },
+        { "several files", several, QString(), { 40, 48 } },
+        { "several files, items", QStringList { "--item-depth", "2" } + several, QString(),
+            { 20 } },
+    };
+    for (const auto& route : routes) {
+        for (const qint64 extraMb : route.extraMb) {
+            QTest::addRow("%s, %lld MB more", route.route, extraMb)
+                << route.arguments << route.input << extraMb * 1024;
+        }
+    }
+}
+
+void ConvertCommandTest::memoryRunningOut()
+{
+#ifdef TAVREN_SANITIZED
+    QSKIP("the sanitizers' shadow memory does not fit under an address space limit");
+#endif
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(qint64, extraKb);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("shelf.xml")), fixture("shelf.xml"));
+    writeFile(directory.filePath(QStringLiteral("items.xml")), smallItems());
+    const qint64 startKb = startingAddressSpaceKb(directory.path());
+    QVERIFY2(startKb > 0, "the command does not start under any limit tried");
+
+    constexpr qint64 unlimited = 1024 * 1024 * 1024;
+    const Result whole = runLimited(unlimited, arguments, input, directory.path());
+    QCOMPARE(whole.errors, QByteArray("exit 0\n"));
+
+    const Result limited = runLimited(startKb + extraKb, arguments, input, directory.path());
+    if (limited.errors == "exit 0\n") {
+        QCOMPARE(limited.output, whole.output);
+        return;
+    }
+    QVERIFY2(limited.errors.endsWith("exit 2\n"), limited.errors.constData());
+    QVERIFY2(limited.errors.contains("not enough memory"), limited.errors.constData());
+    // Whole lines only, each one of the unlimited run's, or a failed file's null.
+    QVERIFY(limited.output.isEmpty() || limited.output.endsWith('\n'));
+    const QList<QByteArray> lines = whole.output.split('\n');
+    const QSet<QByteArray> wholeLines(lines.begin(), lines.end());
+    for (const QByteArray& line : limited.output.split('\n'))
+        QVERIFY2(line == "null" || wholeLines.contains(line), line.left(200).constData());
 }
 
 // The signal comes while the command writes to a pipe that is full, so a write is cut short: the

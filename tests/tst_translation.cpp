@@ -3,15 +3,22 @@
 
 #include "json_writer.h"
 #include "name_sets.h"
+#include "qt_json_writer.h"
 #include "sip_hash.h"
 #include "translation.h"
 
 #include <QtTest/QtTest>
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +84,57 @@ QByteArray elementsNamed(const std::vector<std::string>& names)
     return xml + "</r>";
 }
 
+// The stages of the translation whose rapidjson buffers grow with the text.
+enum class GrowingStage { Translating, WritingAsQt };
+
+// A text whose one string takes this much makes its stage allocate about as much at once.
+constexpr std::size_t largeStringSize = 64 * 1024 * 1024;
+// The address space a child may add to what it holds when it starts: a small part of that.
+constexpr rlim_t childRoom = 16 * 1024 * 1024;
+
+// Exit statuses of the child.
+constexpr int returned = 0;
+constexpr int threwBadAlloc = 3;
+constexpr int threwOther = 4;
+constexpr int notLimited = 5;
+
+// Runs the stage on `text` in a child process whose address space cannot grow by more than
+// childRoom, and gives how the child ended: its exit status, or minus the signal that ended it.
+int runWithLittleRoom(GrowingStage stage, std::string& text)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(notLimited);
+        std::fclose(statm);
+        const rlim_t size = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit { size + childRoom, size + childRoom };
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(notLimited);
+        try {
+            std::string out;
+            if (stage == GrowingStage::Translating)
+                tavren::translateDocument(text.data());
+            else
+                tavren::writeQtJsonDocument(text, tavren::JsonLayout::Compact, out);
+            _exit(returned);
+        } catch (const std::bad_alloc&) {
+            _exit(threwBadAlloc);
+        } catch (...) {
+            _exit(threwOther);
+        }
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 } // namespace
 
 class TranslationTest : public QObject {
@@ -98,6 +156,8 @@ private slots:
     void stringsPastTheLimitAreNotRead();
     void stringsAreEscapedAsRapidjsonEscapes_data();
     void stringsAreEscapedAsRapidjsonEscapes();
+    void memoryRunningOutThrows_data();
+    void memoryRunningOutThrows();
 };
 
 void TranslationTest::jsonText_data()
@@ -390,7 +450,7 @@ void TranslationTest::stringsPastTheLimitAreNotRead()
     // 32 bits, and nothing has to be allocated.
     QFETCH(std::size_t, size);
     const char bytes[] = "x";
-    rapidjson::StringBuffer buffer;
+    tavren::JsonBuffer buffer;
     tavren::JsonWriter writer(buffer, tavren::maxJsonTextSize);
     writer.StartArray();
     QVERIFY_THROWS_EXCEPTION(tavren::JsonTextTooLong, writer.String(bytes, size));
@@ -428,7 +488,7 @@ void TranslationTest::stringsAreEscapedAsRapidjsonEscapes()
                 text[size - 1] = place % 2 ? special : text[size - 1];
             const std::string stored = text + std::string(longest, '"');
 
-            rapidjson::StringBuffer written;
+            tavren::JsonBuffer written;
             tavren::JsonWriter writer(written, tavren::maxJsonTextSize);
             writer.StartArray();
             writer.String(stored.data(), size);
@@ -446,6 +506,29 @@ void TranslationTest::stringsAreEscapedAsRapidjsonEscapes()
                 QByteArray(expected.GetString(), qsizetype(expected.GetSize())));
         }
     }
+}
+
+void TranslationTest::memoryRunningOutThrows_data()
+{
+    QTest::addColumn<GrowingStage>("stage");
+    QTest::addColumn<std::string>("text");
+
+    const std::string large(largeStringSize, 'x');
+    QTest::newRow("the JSON text's buffer") << GrowingStage::Translating << "<a>" + large + "</a>";
+    QTest::newRow("the reader's stack, writing as Qt does")
+        << GrowingStage::WritingAsQt << R"({"a":")" + large + R"("})";
+}
+
+// rapidjson's own allocator gives a null pointer when memory runs out, which rapidjson then
+// writes through; the translation's throws std::bad_alloc, which reaches the caller.
+void TranslationTest::memoryRunningOutThrows()
+{
+#ifdef TAVREN_SANITIZED
+    QSKIP("the sanitizers' shadow memory does not fit under an address space limit");
+#endif
+    QFETCH(GrowingStage, stage);
+    QFETCH(std::string, text);
+    QCOMPARE(runWithLittleRoom(stage, text), threwBadAlloc);
 }
 
 QTEST_APPLESS_MAIN(TranslationTest)

@@ -181,7 +181,7 @@ void JsonWriter::writeLongString(const char* text, std::size_t size)
 // by a quote and the escaped mark.
 void JsonWriter::stringAfterEscapedMark(const char* rest, rapidjson::SizeType size)
 {
-    rapidjson::StringBuffer escaped;
+    JsonBuffer escaped;
     if (size > longString)
         escaped.Reserve(2 + std::size_t(size) + escapeBytes(rest, size));
     Base restWriter(escaped);

@@ -4,8 +4,7 @@
 #ifndef TAVREN_JSON_WRITER_H
 #define TAVREN_JSON_WRITER_H
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "throwing_allocator.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,12 +28,12 @@ struct JsonTextTooLong { };
 // A string (a member name included) that begins with U+FEFF is written with that character
 // escaped: QJsonDocument::fromJson drops a raw U+FEFF at the start of a string, taking it for a
 // byte order mark, but keeps "\uFEFF".
-class JsonWriter : private rapidjson::Writer<rapidjson::StringBuffer> {
+class JsonWriter : private JsonTextWriter {
 public:
-    using Base = rapidjson::Writer<rapidjson::StringBuffer>;
+    using Base = JsonTextWriter;
 
     // A limit past 32-bit lengths counts as the longest of them.
-    JsonWriter(rapidjson::StringBuffer& buffer, std::size_t sizeLimit)
+    JsonWriter(JsonBuffer& buffer, std::size_t sizeLimit)
         : Base(buffer)
         , sizeLimit_(std::min(sizeLimit, std::size_t(rapidjson::SizeType(-1))))
     {

@@ -3,7 +3,7 @@
 
 #include "qt_json_writer.h"
 
-#include <rapidjson/document.h>
+#include "throwing_allocator.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 namespace tavren {
 namespace {
 
-    using Value = rapidjson::Value;
+    using Value = JsonValue;
     using Member = Value::Member;
 
     constexpr std::size_t indentWidth = 4;
@@ -319,7 +319,7 @@ namespace {
         int deepest_ = 0;
     };
 
-    bool read(const std::string& json, rapidjson::Document& document)
+    bool read(const std::string& json, JsonDocument& document)
     {
         // Iteratively, so that deep nesting costs no stack; not in place, so that the text
         // stays for the caller's other route.
@@ -332,7 +332,7 @@ namespace {
     QtJsonWriting writeDocument(const std::string& json, JsonLayout layout, std::size_t size,
         ChildValues* children, std::string& out)
     {
-        rapidjson::Document document;
+        JsonDocument document;
         if (!read(json, document))
             return QtJsonWriting::Unsure;
         out.clear();
@@ -390,7 +390,7 @@ namespace {
     QtJsonWriting writeItem(
         const std::string& json, const std::vector<std::string>& names, int level, std::string& out)
     {
-        rapidjson::Document document;
+        JsonDocument document;
         const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
         if (!item)
             return QtJsonWriting::Unsure;
@@ -422,7 +422,7 @@ QtJsonWriting writeQtJsonItemUnder(
 QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::string>& names,
     JsonLayout layout, std::string& out, int& depth)
 {
-    rapidjson::Document document;
+    JsonDocument document;
     const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
     if (!item)
         return QtJsonWriting::Unsure;

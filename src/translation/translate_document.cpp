@@ -17,7 +17,7 @@ std::string translateDocument(char* text, std::size_t jsonSizeLimit)
     rapidxml::xml_document<char> xml;
     xml.parse<0>(text);
 
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     buffer.Reserve(std::min(textSize, jsonSizeLimit) + 2);
     JsonWriter writer(buffer, jsonSizeLimit);
     TranslationScratch scratch;

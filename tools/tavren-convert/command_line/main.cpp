@@ -57,8 +57,16 @@ ExitStatus streamFiles(const QStringList& files, const ItemSelection& selection,
     ExitStatus worst = Converted;
     for (const QString& file : files) {
         const QString name = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
-        const StreamOutcome outcome = streamItems(file, selection, threads, output,
-            [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); });
+        StreamOutcome outcome;
+        try {
+            outcome = streamItems(file, selection, threads, output,
+                [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); });
+        } catch (const std::bad_alloc&) {
+            // The lines gathered before are whole: they stay, as before any other error.
+            output.flush();
+            progress.clear();
+            throw;
+        }
         if (!output.flush() || !output.error.isEmpty()) {
             progress.clear();
             printWriteError(output.error);
@@ -110,13 +118,14 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
     return worst;
 }
 
-// Running out of memory outside an item or a document's conversion, which report it themselves.
+// Running out of memory outside an item or a document's conversion, which report it themselves,
+// or on a thread of the command's. The message takes no memory of its own.
 template <typename Run> ExitStatus reportingMemory(const Run& run)
 {
     try {
         return run();
     } catch (const std::bad_alloc&) {
-        printError(QStringLiteral("%1: not enough memory").arg(QLatin1String(commandName)));
+        std::fputs("tavren-convert: not enough memory\n", stderr);
         return CannotRun;
     }
 }

@@ -74,6 +74,10 @@ QString convertInOrder(const QStringList& files, int threads, QJsonDocument::Jso
     qsizetype done = 0;
     bool stopping = false;
 
+    // Made before the threads, for a file whose own message finds no memory: it is shared, not
+    // copied, so it takes none.
+    const Conversion outOfMemory { CannotRun, QByteArray(),
+        QStringLiteral("tavren-convert: not enough memory") };
     auto work = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -82,18 +86,45 @@ QString convertInOrder(const QStringList& files, int threads, QJsonDocument::Jso
                 return;
             const qsizetype index = nextToStart++;
             lock.unlock();
-            Conversion conversion = convertOrReport(files.at(index), format);
+            // Every file gets a result, or the delivering thread would wait for it forever; and
+            // nothing may leave the thread, which would end the process.
+            Conversion conversion;
+            try {
+                conversion = convertOrReport(files.at(index), format);
+            } catch (const std::bad_alloc&) {
+                conversion = outOfMemory;
+            }
             lock.lock();
             results[std::size_t(index)] = std::move(conversion);
             ++done;
             resultReady.notify_one();
         }
     };
+    auto deliverInOrder = [&] {
+        for (qsizetype index = 0; index < count; ++index) {
+            std::unique_lock lock(mutex);
+            std::optional<Conversion>& slot = results[std::size_t(index)];
+            while (!resultReady.wait_for(lock, waitingInterval, [&] { return slot.has_value(); })) {
+                const qsizetype doneSoFar = done;
+                lock.unlock();
+                progress(doneSoFar);
+                lock.lock();
+            }
+            Conversion conversion = std::move(*slot);
+            slot.reset();
+            nextToDeliver = index + 1;
+            roomAhead.notify_all();
+            const qsizetype doneSoFar = done;
+            lock.unlock();
+            if (!deliver(std::move(conversion)))
+                return; // endPool stops the threads
+            progress(doneSoFar);
+        }
+    };
     std::vector<std::thread> pool;
-    try {
-        for (int i = 0; i < threads; ++i)
-            pool.emplace_back(work);
-    } catch (const std::system_error& error) {
+    // However this function ends, the threads end before it: a std::thread still running when
+    // it goes ends the process.
+    auto endPool = [&] {
         {
             std::lock_guard lock(mutex);
             stopping = true;
@@ -101,33 +132,23 @@ QString convertInOrder(const QStringList& files, int threads, QJsonDocument::Jso
         roomAhead.notify_all();
         for (std::thread& thread : pool)
             thread.join();
+    };
+    try {
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back(work);
+    } catch (const std::system_error& error) {
+        endPool();
         return threadsNotMade(threads, error);
+    } catch (...) {
+        endPool();
+        throw;
     }
-
-    for (qsizetype index = 0; index < count; ++index) {
-        std::unique_lock lock(mutex);
-        std::optional<Conversion>& slot = results[std::size_t(index)];
-        while (!resultReady.wait_for(lock, waitingInterval, [&] { return slot.has_value(); })) {
-            const qsizetype doneSoFar = done;
-            lock.unlock();
-            progress(doneSoFar);
-            lock.lock();
-        }
-        Conversion conversion = std::move(*slot);
-        slot.reset();
-        nextToDeliver = index + 1;
-        roomAhead.notify_all();
-        const qsizetype doneSoFar = done;
-        lock.unlock();
-        if (!deliver(std::move(conversion))) {
-            lock.lock();
-            stopping = true;
-            roomAhead.notify_all();
-            break;
-        }
-        progress(doneSoFar);
+    try {
+        deliverInOrder();
+    } catch (...) {
+        endPool();
+        throw;
     }
-    for (std::thread& thread : pool)
-        thread.join();
+    endPool();
     return QString();
 }

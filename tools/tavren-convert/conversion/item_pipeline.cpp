@@ -5,6 +5,8 @@
 #include "conversion/batch_conversion.h"
 #include "conversion/threads_not_made.h"
 
+#include <new>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -65,10 +67,15 @@ ItemPipeline::ItemPipeline(int threads, std::function<bool(ItemResult&&)> delive
         workers.emplace_back([this] { convert(); });
         writer = std::thread([this] { write(); });
     } catch (const std::system_error& error) {
-        threadFailure = threadsNotMade(threads, error);
         stop();
         workers.clear();
         delivering = false;
+        threadFailure = threadsNotMade(threads, error);
+    } catch (...) {
+        // A thread that started ends before the error leaves: one still running when its
+        // std::thread goes would end the process.
+        stop();
+        throw;
     }
 }
 
@@ -90,7 +97,54 @@ void ItemPipeline::stop()
         writer.join();
 }
 
+// Each thread's entry catches all that its work throws: an exception that left the thread would
+// end the process.
 void ItemPipeline::convert()
+{
+    try {
+        convertWhileOpen();
+    } catch (...) {
+        stopForException(std::current_exception());
+    }
+}
+
+void ItemPipeline::write()
+{
+    try {
+        deliverWhileOpen();
+    } catch (...) {
+        stopForException(std::current_exception());
+    }
+}
+
+void ItemPipeline::stopForException(std::exception_ptr exception)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!threadException)
+            threadException = std::move(exception);
+        delivering = false;
+    }
+    roomMade.notify_all();
+    resultReady.notify_all();
+}
+
+void ItemPipeline::waitForLargeTurn()
+{
+    std::unique_lock largeLock(mutex);
+    largeRoom.wait(largeLock, [&] { return largeConverting < largeItemsAtOnce; });
+    ++largeConverting;
+}
+
+void ItemPipeline::endLargeTurn()
+{
+    releaseFreeMemory();
+    std::lock_guard largeLock(mutex);
+    --largeConverting;
+    largeRoom.notify_one();
+}
+
+void ItemPipeline::convertWhileOpen()
 {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -115,19 +169,18 @@ void ItemPipeline::convert()
         std::vector<ItemResult> results;
         for (Slot* slot : mine) {
             const bool large = slot->bytes >= largeItemBytes;
-            if (large) {
-                std::unique_lock largeLock(mutex);
-                largeRoom.wait(largeLock, [&] { return largeConverting < largeItemsAtOnce; });
-                ++largeConverting;
+            if (large)
+                waitForLargeTurn();
+            try {
+                results.push_back(convertItem(slot->job));
+            } catch (...) {
+                if (large)
+                    endLargeTurn();
+                throw;
             }
-            results.push_back(convertItem(slot->job));
             slot->job = ItemJob();
-            if (large) {
-                releaseFreeMemory();
-                std::lock_guard largeLock(mutex);
-                --largeConverting;
-                largeRoom.notify_one();
-            }
+            if (large)
+                endLargeTurn();
         }
         lock.lock();
         for (std::size_t i = 0; i < mine.size(); ++i) {
@@ -144,7 +197,7 @@ void ItemPipeline::convert()
     }
 }
 
-void ItemPipeline::write()
+void ItemPipeline::deliverWhileOpen()
 {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -236,6 +289,9 @@ bool ItemPipeline::flush()
         } catch (const std::system_error&) {
             // The threads already running convert all; only more of them could not start.
             maxWorkers = int(workers.size());
+        } catch (const std::bad_alloc&) {
+            // Nor could the memory for another be had: the same.
+            maxWorkers = int(workers.size());
         }
     }
     bytesWaiting += batchBytes;
@@ -265,6 +321,8 @@ bool ItemPipeline::finish()
     }
     // Whatever `deliver` set on the writing thread is the caller's to read once it has ended.
     stop();
+    if (threadException)
+        std::rethrow_exception(threadException);
     return delivered;
 }
 

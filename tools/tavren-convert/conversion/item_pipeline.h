@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -39,11 +40,14 @@ public:
     ItemPipeline(const ItemPipeline&) = delete;
     ItemPipeline& operator=(const ItemPipeline&) = delete;
 
+    // When a thread of the pipeline meets an exception (memory running out outside an item's
+    // conversion, which gives a result of its own), delivery stops: submit(), flush() and
+    // finish() return false, and finish() throws it once the threads have ended.
     bool submit(ItemJob&& job);
     // Hands over the items submitted so far, which submit() gathers into batches.
     bool flush();
     // Waits until all that was submitted has been delivered, or delivery stopped, and ends the
-    // threads.
+    // threads; then throws what a thread of the pipeline met, if one did.
     bool finish();
     // Lets the results of the jobs whose releasedBy is at most `count` be delivered, in order.
     // Jobs that name none go as soon as they are converted.
@@ -60,8 +64,16 @@ private:
     };
 
     bool deliverable(const Slot& slot) const { return slot.result && slot.releasedBy <= released; }
+    // The threads' entries, and their work.
     void convert();
+    void convertWhileOpen();
     void write();
+    void deliverWhileOpen();
+    // Few large items convert at once; a turn is given back however its conversion ends.
+    void waitForLargeTurn();
+    void endLargeTurn();
+    // Stops delivery for an exception that a thread of the pipeline met, for finish() to throw.
+    void stopForException(std::exception_ptr exception);
     void stop();
 
     const std::function<bool(ItemResult&&)> deliver;
@@ -88,6 +100,7 @@ private:
     qsizetype bytesWaitingAtLastStart = 0;
     std::thread writer;
     QString threadFailure;
+    std::exception_ptr threadException; // the first that a thread met
 };
 
 #endif // TAVREN_CONVERT_ITEM_PIPELINE_H
