@@ -17,6 +17,7 @@
 #include <QtCore/QThread>
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 namespace {
@@ -130,10 +131,26 @@ template <typename Run> ExitStatus reportingMemory(const Run& run)
     }
 }
 
+// Memory that runs out inside code that cannot pass the exception on (some of Qt's own) ends
+// the process through here; the command then says what every other thread says of it.
+[[noreturn]] void onTerminate()
+{
+    if (const std::exception_ptr exception = std::current_exception()) {
+        try {
+            std::rethrow_exception(exception);
+        } catch (const std::bad_alloc&) {
+            endBetweenLines("tavren-convert: not enough memory\n", CannotRun);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    std::set_terminate(onTerminate);
     // Before Qt opens anything of its own.
     const ClosedStreams closed = reserveClosedStandardStreams();
     if (closed.output) {

@@ -15,8 +15,12 @@ constexpr qsizetype lineOutputFlushSize = 64 * 1024;
 
 // Set by the handler, read by the writers; and the number of writers at work, of the output and
 // of the terminal's line. Each side sets its own before it reads the other's, so at least one of
-// them sees both and ends the process.
+// them sees both and ends the process. endWithMessage stands for endBetweenLines, whose message
+// and status wait beside it.
+constexpr int endWithMessage = -1;
 std::atomic<int> pendingSignal { 0 };
+std::atomic<const char*> pendingMessage { nullptr };
+std::atomic<int> pendingStatus { 0 };
 std::atomic<int> writersAtWork { 0 };
 // Whether standard error's terminal shows a line that the end must erase.
 std::atomic<bool> terminalLineShown { false };
@@ -41,6 +45,11 @@ void endBySignal(int signal)
 {
     if (terminalLineShown.load())
         writeToStandardError(eraseTerminalLine, qsizetype(sizeof eraseTerminalLine) - 1);
+    if (signal == endWithMessage) {
+        const char* message = pendingMessage.load();
+        writeToStandardError(message, qsizetype(std::strlen(message)));
+        ::_exit(pendingStatus.load());
+    }
     struct sigaction action { };
     action.sa_handler = SIG_DFL;
     ::sigaction(signal, &action, nullptr);
@@ -116,6 +125,19 @@ bool writeOutput(QByteArrayView bytes, QString* reason)
     }
     stopWriting();
     return written;
+}
+
+void endBetweenLines(const char* message, int status)
+{
+    pendingMessage.store(message);
+    pendingStatus.store(status);
+    int none = 0;
+    // A signal that came first ends the process its own way.
+    if (pendingSignal.compare_exchange_strong(none, endWithMessage) && writersAtWork.load() == 0)
+        endBySignal(endWithMessage);
+    // The writer at work ends the process once its line is whole.
+    for (;;)
+        ::pause();
 }
 
 void writeTerminalLine(QByteArrayView bytes, bool lineShown)

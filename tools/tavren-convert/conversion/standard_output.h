@@ -19,6 +19,11 @@ bool writeOutput(QByteArrayView bytes, QString* reason);
 // ignored.
 void finishLinesBeforeSignals();
 
+// Ends the process with `message` on standard error and exit status `status`, between lines of
+// its output as an ending signal does: for what no caller can catch, such as memory that runs
+// out inside code that cannot pass the exception on. Safe on any thread; takes no memory.
+[[noreturn]] void endBetweenLines(const char* message, int status);
+
 // Takes back a line drawn on a terminal: to its start, then erased to its end.
 inline constexpr char eraseTerminalLine[] = "\r\033[K";
 
