@@ -686,6 +686,10 @@ void ConvertCommandTest::itemDepthRuns_data()
         << QByteArray(R"(<?xml encoding="ISO-8859-1" version="1.0"?><r><i/></r>)") << 1
         << QByteArray()
         << QByteArray("<stdin>:1:7: error: Expected 'version', but got '[a-zA-Z]'.\n");
+    QTest::newRow("two encodings, the first of which no decoder reads")
+        << QStringList { "--item-depth", "2" }
+        << QByteArray(R"(<?xml version="1.0" encoding="UTF-" encoding="UTF-8"?><r><i/></r>)") << 0
+        << QByteArray("{\"i\":null}\n") << QByteArray();
     QTest::newRow("an encoding's name shorter than UTF-8's")
         << QStringList { "--item-depth", "2" }
         << QByteArray(

@@ -26,11 +26,10 @@ const char* const refusalMessage
 void declareUtf8(QByteArray& text)
 {
     const XmlDeclaration declaration = readXmlDeclaration(text);
-    if (declaration.reading != XmlDeclaration::Reading::Read || declaration.encoding.isEmpty())
+    if (declaration.reading != XmlDeclaration::Reading::Read)
         return;
-    const auto encoding = QStringConverter::encodingForName(declaration.encoding.constData());
-    if (encoding && *encoding == QStringConverter::Utf8)
-        return;
+    // Each of them, not the last alone that counts: the reader makes a decoder of every one, and
+    // refuses one it cannot make. One that names UTF-8 already is written anew all the same.
     // Qt matches encoding names with '-' and '_' left out between their letters.
     constexpr qsizetype shortestUtf8Name = 4; // "UTF8"
     for (const XmlDeclaration::Span& value : declaration.encodingValues) {
