@@ -1454,6 +1454,17 @@ struct Measured {
     qint64 milliseconds = -1;
 };
 
+// What a run took, for the message when it goes past a bound.
+QString timeOf(const Measured& measured)
+{
+    return QStringLiteral("%1 ms").arg(measured.milliseconds);
+}
+
+QString peakOf(const Measured& measured)
+{
+    return QStringLiteral("peak %1 kB").arg(measured.peakKilobytes);
+}
+
 // Runs the command on its own, its output to a file, and measures its peak memory. With
 // `pipedInput`, its standard input is a pipe that a thread of the test fills. One that runs past
 // `killAfter` milliseconds is ended, with exit code -1 and the time it ran.
@@ -1589,17 +1600,15 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
     // AddressSanitizer's shadow memory and quarantine say nothing of what the command holds.
     // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
     const qint64 peakLimitKilobytes = 160 * 1024;
-    QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
-        qPrintable(QStringLiteral("peak %1 kB").arg(measured.peakKilobytes)));
+    QVERIFY2(measured.peakKilobytes < peakLimitKilobytes, qPrintable(peakOf(measured)));
 #endif
-    QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
-        qPrintable(QStringLiteral("%1 ms").arg(measured.milliseconds)));
+    QVERIFY2(measured.milliseconds < timeLimitMilliseconds, qPrintable(timeOf(measured)));
 }
 
 // The DOCTYPE and the ancestors' start tags, however long, are read and copied a few times at
 // most, not once for each item or each parent, on every route: cut from a file on several
-// threads, Qt's reader on one, and a pipe. Before, these took from tens of seconds to minutes,
-// and the first gigabytes.
+// threads, Qt's reader on one, and a pipe. Read once per item or parent, these documents take
+// from tens of seconds to minutes, and the first gigabytes.
 void ConvertCommandTest::itemsWrappingCostsLittle_data()
 {
     QTest::addColumn<QByteArray>("document");
@@ -1673,22 +1682,19 @@ void ConvertCommandTest::itemsWrappingCostsLittle()
         const Measured measured = runMeasured(
             arguments, linesPath, route.piped ? &document : nullptr, 3 * timeLimitMilliseconds);
         QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
-            qPrintable(QStringLiteral("%1: %2 ms").arg(route.name).arg(measured.milliseconds)));
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + timeOf(measured)));
         QCOMPARE(measured.exitCode, 0);
         QVERIFY2(measured.output == output, route.name);
 #ifndef TAVREN_SANITIZED
-        // What is in flight is bounded by what it holds and copies: before, the cut reading held
-        // a copy of the root's declaration for each parent.
+        // What is in flight is bounded by what it holds and copies, and the root's declaration
+        // is held once, not once for each parent.
         const qint64 peakLimitKilobytes = 300 * 1024;
         QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
-            qPrintable(
-                QStringLiteral("%1: peak %2 kB").arg(route.name).arg(measured.peakKilobytes)));
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + peakOf(measured)));
 #endif
     }
 }
 
-// A producer that pauses: each line comes as soon as its item's end tag has arrived, before
-// the producer writes on.
 // Standard input that is a regular file (`< file`) is mapped and cut as the file is; what it
 // gives must be what the same bytes give through a pipe, faults and their fallback included.
 void ConvertCommandTest::standardInputFromAFile_data()
@@ -1735,6 +1741,8 @@ void ConvertCommandTest::standardInputFromAFile()
     QVERIFY(process.readAllStandardOutput() == piped.output);
 }
 
+// A producer that pauses: each line comes as soon as its item's end tag has arrived, before
+// the producer writes on.
 void ConvertCommandTest::itemsAsTheirEndTagsArrive_data()
 {
     QTest::addColumn<QByteArray>("head");

@@ -32,6 +32,26 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The words that start the command with `arguments`, after those of what runs it, if any.
+std::vector<QByteArray> commandWords(
+    const QStringList& arguments, std::vector<QByteArray> words = {})
+{
+    words.emplace_back(TAVREN_CONVERT);
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    return words;
+}
+
+// The words as posix_spawn takes them, ended by a null pointer; they must outlive the list.
+std::vector<char*> pointersTo(std::vector<QByteArray>& words)
+{
+    std::vector<char*> pointers;
+    for (QByteArray& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Runs the command in `directory`, with the file `input` through a pipe on standard input
 // unless it is empty, and its output through a pipe, as in a shell's pipeline: the threads meet
 // in other ways than with files. posix_spawn rather than QProcess: ThreadSanitizer's runtime
@@ -41,16 +61,11 @@ Result runCommand(const QStringList& arguments, const QString& input, const QStr
     const QByteArray outputPath = QFile::encodeName(directory + QStringLiteral("/output"));
     const QByteArray errorsPath = QFile::encodeName(directory + QStringLiteral("/errors"));
     const QString statusPath = directory + QStringLiteral("/status");
-    std::vector<QByteArray> words { "/bin/sh", "-c",
-        "{ if [ -n \"$INPUT\" ]; then cat \"$INPUT\" | \"$0\" \"$@\"; else \"$0\" \"$@\"; fi;"
-        " echo $? > status; } | cat",
-        TAVREN_CONVERT };
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<QByteArray> words = commandWords(arguments,
+        { "/bin/sh", "-c",
+            "{ if [ -n \"$INPUT\" ]; then cat \"$INPUT\" | \"$0\" \"$@\"; else \"$0\" \"$@\"; "
+            "fi; echo $? > status; } | cat" });
+    const std::vector<char*> argv = pointersTo(words);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -96,13 +111,8 @@ pid_t startIntoPipe(
     int ends[2];
     if (pipe(ends) != 0)
         return -1;
-    std::vector<QByteArray> words { TAVREN_CONVERT };
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<QByteArray> words = commandWords(arguments);
+    const std::vector<char*> argv = pointersTo(words);
     const QByteArray errorsPath = QFile::encodeName(errors);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

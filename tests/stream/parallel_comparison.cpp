@@ -61,15 +61,10 @@ QString parallelDisagreement(
 {
     const auto noProgress = [](qint64, qint64) {};
     bool taken = false;
+    // The production entry, which gives way to the serial reading after the lines written.
     const Run parallel = withLines([&](LineOutput& output) {
-        qint64 linesWritten = 0;
-        if (const std::optional<StreamOutcome> outcome = streamItemsInParallel(
-                path, selection, parallelThreads, output, noProgress, linesWritten, limits)) {
-            taken = true;
-            return *outcome;
-        }
-        return streamItemsSerially(path, selection, parallelThreads, output, noProgress,
-            IncrementalDecoder::defaultChunkSize, linesWritten);
+        return streamItems(path, selection, parallelThreads, output, noProgress,
+            IncrementalDecoder::defaultChunkSize, limits, &taken);
     });
     if (route)
         *route = taken ? ParallelRoute::Taken : ParallelRoute::FellBack;

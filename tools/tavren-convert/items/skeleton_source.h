@@ -4,6 +4,7 @@
 #define TAVREN_CONVERT_SKELETON_SOURCE_H
 
 #include "conversion/batch_conversion.h"
+#include "items/cutting_limits.h"
 #include "items/item_reader.h"
 #include "items/item_selection.h"
 #include "items/markup_scanner.h"
@@ -16,17 +17,6 @@
 #include <memory>
 #include <string_view>
 #include <vector>
-
-// How much of the document one piece of the skeleton scans, and how many bytes of items one
-// batch holds (an item larger than that goes alone).
-struct CuttingLimits {
-    // Document bytes that one piece scans; the reader's window then holds little.
-    std::size_t bytesPerPiece = 1024 * 1024;
-    // Enough that Qt's reader and a short DOCTYPE cost little per item, few enough that the
-    // threads share the work; a long DOCTYPE or long namespace declarations on the ancestors
-    // make batches larger (see skeleton_source.cpp).
-    std::size_t batchBytes = 64 * 1024;
-};
 
 // The text that Qt's reader checks of a document whose items are cut from its bytes by the
 // markup scanner: the document with each element at the item depth replaced by "<_/>", and

@@ -11,11 +11,14 @@
 
 StreamOutcome streamItems(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
-    qint64 chunkSize)
+    qint64 chunkSize, CuttingLimits limits, bool* cutToTheEnd)
 {
     qint64 linesWritten = 0;
-    if (const std::optional<StreamOutcome> outcome
-        = streamItemsInParallel(path, selection, threads, output, progress, linesWritten))
+    const std::optional<StreamOutcome> outcome
+        = streamItemsInParallel(path, selection, threads, output, progress, linesWritten, limits);
+    if (cutToTheEnd)
+        *cutToTheEnd = outcome.has_value();
+    if (outcome)
         return *outcome;
     return streamItemsSerially(path, selection, threads, output, progress, chunkSize, linesWritten);
 }

@@ -5,6 +5,7 @@
 
 #include "conversion/item_conversion.h"
 #include "conversion/standard_output.h"
+#include "items/cutting_limits.h"
 #include "items/item_selection.h"
 #include "reading/incremental_decoding.h"
 
@@ -25,10 +26,13 @@ struct StreamOutcome {
 // line of its own. Lines done are written before the input is waited for. `progress` gets the
 // bytes read and the input's size (-1 when unknown) after each chunk of `chunkSize` bytes.
 // What the whole document would be refused for is what a run fails with, so a run that meets
-// an item it cannot convert reads on to the end without converting more.
+// an item it cannot convert reads on to the end without converting more. `limits` cut the
+// document, and `cutToTheEnd`, when given, says whether the cut reading took it to its end, with
+// no fault that gave way to the serial reading.
 StreamOutcome streamItems(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
-    qint64 chunkSize = IncrementalDecoder::defaultChunkSize);
+    qint64 chunkSize = IncrementalDecoder::defaultChunkSize, CuttingLimits limits = {},
+    bool* cutToTheEnd = nullptr);
 
 // The same, always with Qt's reader reading the whole text on one thread, the items converted on
 // up to `threads`, and the first `skippedLines` lines left out.
