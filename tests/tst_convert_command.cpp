@@ -1460,10 +1460,12 @@ QString timeOf(const Measured& measured)
     return QStringLiteral("%1 ms").arg(measured.milliseconds);
 }
 
+#ifndef TAVREN_SANITIZED
 QString peakOf(const Measured& measured)
 {
     return QStringLiteral("peak %1 kB").arg(measured.peakKilobytes);
 }
+#endif
 
 // Runs the command on its own, its output to a file, and measures its peak memory. With
 // `pipedInput`, its standard input is a pipe that a thread of the test fills. One that runs past
