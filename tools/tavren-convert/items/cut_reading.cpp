@@ -5,6 +5,7 @@
 #include "conversion/item_pipeline.h"
 #include "items/item_reader.h"
 #include "items/mapped_document.h"
+#include "items/text_position.h"
 #include "reading/xml_decoding.h"
 
 #include <QtCore/QStringConverter>
@@ -66,10 +67,14 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
         options.prepare(skeleton);
     // The reader asks for the next piece once it has read all of the last: the placeholders in
     // it have passed, and the batches cut before them may go.
+    // Where a failure would have the reading go on from is counted as the reading goes, while
+    // its text is still at hand.
+    PositionCounter counted;
     const std::function<bool()> beforeRead = [&] {
         pipeline.release(skeleton.itemsPassed());
-        document.forgetBefore(
-            std::size_t(encoding.markSize) + skeleton.neededFrom(batchesDelivered));
+        const qint64 delivered = batchesDelivered;
+        counted.countTo(text, skeleton.deliveredEnd(delivered));
+        document.forgetBefore(std::size_t(encoding.markSize) + skeleton.neededFrom(delivered));
         return pipeline.flush();
     };
     const std::atomic<bool> noItemRefused = false;
@@ -82,6 +87,16 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
         pipeline.stopDelivering();
     const bool delivered = pipeline.finish();
     chosen = skeleton.chosen();
-    return checked && delivered && !batchFailed && document.intact() ? CutReading::Checked
-                                                                     : CutReading::Failed;
+    if (checked && delivered && !batchFailed && document.intact())
+        return CutReading::Checked;
+    if (options.resumeFrom) {
+        *options.resumeFrom = skeleton.resumption(batchesDelivered);
+        if (*options.resumeFrom) {
+            const std::size_t end = skeleton.deliveredEnd(batchesDelivered);
+            counted.countTo(text, end);
+            (*options.resumeFrom)->shift.textStart = counted.position();
+            (*options.resumeFrom)->inputOffset = encoding.markSize + qint64(end);
+        }
+    }
+    return CutReading::Failed;
 }

@@ -8,6 +8,7 @@
 #include "items/skeleton_source.h"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 // How reading a document by cutting its items from the bytes went.
@@ -24,6 +25,8 @@ struct CutReadingOptions {
     qint64 largest = -1; // the largest file taken, in bytes; -1 for any size
     // Called on the source before reading, to set it up for a whole document.
     std::function<void(SkeletonSource&)> prepare;
+    // Set, when the reading fails after some batches were delivered, to where it may go on.
+    std::optional<Resumption>* resumeFrom = nullptr;
 };
 
 // Reads the regular UTF-8 file at `path` with no XML reader on this thread: the markup scanner

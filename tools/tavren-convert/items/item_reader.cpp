@@ -223,8 +223,16 @@ bool ItemReader::submit(ItemJob&& job)
 
 StreamOutcome ItemReader::failAt(qint64 line, qint64 column, const QString& message) const
 {
-    return { NotConverted,
-        QStringLiteral("%1:%2:%3: error: %4").arg(source).arg(line).arg(column).arg(message) };
+    const TextPosition at = shifted({ line, column });
+    return {
+        NotConverted,
+        QStringLiteral("%1:%2:%3: error: %4").arg(source).arg(at.line).arg(at.column).arg(message)
+    };
+}
+
+TextPosition ItemReader::shifted(TextPosition inText) const
+{
+    return shift ? shift->map(inText) : inText;
 }
 
 // "FILE:LINE:COLUMN" of the start tag from `tagStart` to `end`, from Qt's position at its end.
@@ -235,7 +243,8 @@ QString ItemReader::positionOf(qint64 tagStart, qint64 end) const
     const qint64 column = breaks == 0
         ? reader.columnNumber() - (end - tagStart)
         : tagStart - window.lineStartBefore(tagStart, lastEnd - lastColumn);
-    return QStringLiteral("%1:%2:%3").arg(source).arg(line).arg(column);
+    const TextPosition at = shifted({ line, column });
+    return QStringLiteral("%1:%2:%3").arg(source).arg(at.line).arg(at.column);
 }
 
 // Whether the element that begins or ends at `elementDepth` lies inside an item, or inside an

@@ -8,6 +8,7 @@
 #include "items/item_selection.h"
 #include "items/stream_items.h"
 #include "items/text_device.h"
+#include "items/text_position.h"
 #include "items/text_window.h"
 #include "reading/text_source.h"
 
@@ -41,6 +42,10 @@ public:
         const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress,
         PlaceholderCheck* placeholders = nullptr);
 
+    // For a text that is a frame of a document, whose positions are to be named as the
+    // document's.
+    void shiftPositions(const PositionShift& frame) { shift = frame; }
+
     StreamOutcome run();
     qint64 itemsFound() const { return items; }
 
@@ -53,6 +58,7 @@ private:
     bool submit(ItemJob&& job);
     StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
     QString positionOf(qint64 tagStart, qint64 end) const;
+    TextPosition shifted(TextPosition inText) const;
     bool within(int elementDepth) const;
     bool startElement(qint64 end);
     bool endElement(qint64 end);
@@ -66,6 +72,7 @@ private:
     const std::atomic<bool>& itemRefused;
     const std::function<void(qint64, qint64)>& progress;
     PlaceholderCheck* const placeholders;
+    std::optional<PositionShift> shift;
 
     TextSource& input;
     TextDevice device;

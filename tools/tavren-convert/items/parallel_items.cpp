@@ -6,20 +6,14 @@
 
 std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
     const ItemSelection& selection, int threads, LineOutput& output,
-    const std::function<void(qint64 read, qint64 size)>& progress, qint64& linesWritten,
-    CuttingLimits limits)
+    const std::function<void(qint64 read, qint64 size)>& progress,
+    std::optional<Resumption>& resumeFrom, CuttingLimits limits)
 {
-    linesWritten = 0;
-    qint64 written = 0; // on the delivering thread until readCut returns
+    resumeFrom.reset();
     qint64 chosen = 0;
     const CutReading reading = readCut(
-        path, selection, threads,
-        [&](ItemResult&& result) {
-            written += result.lines;
-            return output.append(result.line);
-        },
-        [&] { return output.flush(); }, progress, { limits, -1, nullptr }, chosen);
-    linesWritten = written;
+        path, selection, threads, [&](ItemResult&& result) { return output.append(result.line); },
+        [&] { return output.flush(); }, progress, { limits, -1, nullptr, &resumeFrom }, chosen);
     if (!output.error.isEmpty())
         return StreamOutcome { CannotRun, QString() };
     if (reading != CutReading::Checked)

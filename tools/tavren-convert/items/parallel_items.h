@@ -18,12 +18,12 @@
 //
 // It takes a regular file in UTF-8 (a mark allowed) on more than one thread, and nothing else;
 // the serial reading takes the rest. It gives nothing when it does not take the document, and
-// when anything fails: the scanner's reading, a check, a conversion. `linesWritten` then says how
-// many of the document's lines went to `output`; the serial reading gives the same lines first,
-// and then what it gives for the fault. A write error gives CannotRun.
+// when anything fails: the scanner's reading, a check, a conversion. `resumeFrom` then says where
+// the serial reading goes on from, after the lines that went to `output`, or from the start when
+// none did. A write error gives CannotRun.
 std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
     const ItemSelection& selection, int threads, LineOutput& output,
-    const std::function<void(qint64 read, qint64 size)>& progress, qint64& linesWritten,
-    CuttingLimits limits = {});
+    const std::function<void(qint64 read, qint64 size)>& progress,
+    std::optional<Resumption>& resumeFrom, CuttingLimits limits = {});
 
 #endif // TAVREN_CONVERT_PARALLEL_ITEMS_H

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/skeleton_source.h"
 
+#include "items/text_position.h"
 #include "reading/xml_declaration.h"
 #include "reading/xml_decoding.h"
 
@@ -22,18 +23,6 @@ bool isWhiteSpace(std::string_view bytes)
             return false;
     }
     return true;
-}
-
-// The UTF-16 units of UTF-8 text: one for each character, two beyond U+FFFF.
-qint64 utf16Units(std::string_view bytes)
-{
-    qint64 units = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += (byte & 0xC0) != 0x80;
-        units += byte >= 0xF0;
-    }
-    return units;
 }
 
 // "</NAME>"
@@ -218,7 +207,8 @@ void SkeletonSource::closeBatch()
 {
     if (!batch)
         return;
-    batchBegins.push_back(batch->items.front().begin);
+    batchesOut.push_back({ batch->items.front().begin, batch->items.back().end,
+        batch->parents[batch->items.back().parent], chosenCount });
     ItemJob job;
     job.batch = std::move(batch);
     job.releasedBy = itemCount;
@@ -259,9 +249,45 @@ bool SkeletonSource::complete() const
         && passedCount == itemCount;
 }
 
+void SkeletonSource::forgetDelivered(qint64 delivered)
+{
+    for (; batchesForgotten < delivered && !batchesOut.empty(); ++batchesForgotten) {
+        lastDelivered = std::move(batchesOut.front());
+        batchesOut.pop_front();
+    }
+}
+
 std::size_t SkeletonSource::neededFrom(qint64 delivered)
 {
-    for (; batchesForgotten < delivered && !batchBegins.empty(); ++batchesForgotten)
-        batchBegins.pop_front();
-    return batchBegins.empty() ? scanner.position() : batchBegins.front();
+    forgetDelivered(delivered);
+    return batchesOut.empty() ? scanner.position() : batchesOut.front().begin;
+}
+
+std::size_t SkeletonSource::deliveredEnd(qint64 delivered)
+{
+    forgetDelivered(delivered);
+    return lastDelivered ? lastDelivered->end : 0;
+}
+
+std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
+{
+    forgetDelivered(delivered);
+    if (!lastDelivered)
+        return std::nullopt;
+    Resumption resumed;
+    resumed.itemsBefore = lastDelivered->chosenThrough;
+    std::vector<const BatchAncestor*> open;
+    for (const BatchAncestor* ancestor = lastDelivered->parent.get(); ancestor;
+         ancestor = ancestor->parent.get())
+        open.push_back(ancestor);
+    resumed.frame.append(declaration.data(), qsizetype(declaration.size()));
+    const std::string_view doctype = scanner.doctype();
+    resumed.frame.append(doctype.data(), qsizetype(doctype.size()));
+    for (auto ancestor = open.rbegin(); ancestor != open.rend(); ++ancestor)
+        resumed.frame.append((*ancestor)->checked.data(), qsizetype((*ancestor)->checked.size()));
+    PositionCounter frameEnd;
+    frameEnd.countTo(std::string_view(resumed.frame.constData(), std::size_t(resumed.frame.size())),
+        std::size_t(resumed.frame.size()));
+    resumed.shift.frameStart = frameEnd.position();
+    return resumed;
 }

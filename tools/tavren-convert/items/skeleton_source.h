@@ -8,6 +8,7 @@
 #include "items/item_reader.h"
 #include "items/item_selection.h"
 #include "items/markup_scanner.h"
+#include "items/resumption.h"
 #include "reading/text_source.h"
 
 #include <QtCore/QStringDecoder>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +58,12 @@ public:
     // the first `delivered` batches are; what lies before is no more needed but for the
     // DOCTYPE, which is short and read again.
     std::size_t neededFrom(qint64 delivered);
+    // Where the reading goes on from once the first `delivered` batches are, and no more: after
+    // their last item. Its position and its byte in the input are the caller's to give.
+    // Nothing when none is.
+    std::optional<Resumption> resumption(qint64 delivered);
+    // Where the last of the first `delivered` batches ends in the text, 0 for none.
+    std::size_t deliveredEnd(qint64 delivered);
 
 private:
     void outside(std::size_t begin, std::size_t end) override;
@@ -102,8 +110,17 @@ private:
     std::optional<tavren::JsonLayout> valueLayout;
     std::string* translationSkeleton = nullptr;
     std::size_t* translationDoctypeEnd = nullptr;
-    std::deque<std::size_t> batchBegins; // of the batches submitted and not known delivered
-    qint64 batchesForgotten = 0; // taken off batchBegins
+    struct SubmittedBatch {
+        std::size_t begin; // of its first item
+        std::size_t end; // of its last
+        std::shared_ptr<const BatchAncestor> parent; // its last item's
+        qint64 chosenThrough; // the items chosen up to its end
+    };
+    // Forgets the batches before the first `delivered`, keeping the last of them.
+    void forgetDelivered(qint64 delivered);
+    std::deque<SubmittedBatch> batchesOut; // submitted and not known delivered
+    std::optional<SubmittedBatch> lastDelivered;
+    qint64 batchesForgotten = 0; // taken off batchesOut
 };
 
 #endif // TAVREN_CONVERT_SKELETON_SOURCE_H

@@ -3,6 +3,7 @@
 #include "items/stream_items.h"
 
 #include "conversion/item_pipeline.h"
+#include "items/continued_source.h"
 #include "items/item_reader.h"
 #include "items/parallel_items.h"
 #include "reading/incremental_decoding.h"
@@ -13,19 +14,20 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize, CuttingLimits limits, bool* cutToTheEnd)
 {
-    qint64 linesWritten = 0;
+    std::optional<Resumption> resumeFrom;
     const std::optional<StreamOutcome> outcome
-        = streamItemsInParallel(path, selection, threads, output, progress, linesWritten, limits);
+        = streamItemsInParallel(path, selection, threads, output, progress, resumeFrom, limits);
     if (cutToTheEnd)
         *cutToTheEnd = outcome.has_value();
     if (outcome)
         return *outcome;
-    return streamItemsSerially(path, selection, threads, output, progress, chunkSize, linesWritten);
+    return streamItemsSerially(
+        path, selection, threads, output, progress, chunkSize, resumeFrom ? &*resumeFrom : nullptr);
 }
 
 StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
-    qint64 chunkSize, qint64 skippedLines)
+    qint64 chunkSize, const Resumption* resumption)
 {
     StreamOutcome itemFailure;
     // Set before delivery stops for an item that the document refuses, not for a write error.
@@ -38,10 +40,6 @@ StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& sele
                 itemRefused = result.status == NotConverted;
                 return false;
             }
-            if (skippedLines > 0) {
-                --skippedLines;
-                return true;
-            }
             return output.append(result.line);
         },
         [&] { return output.flush(); });
@@ -52,11 +50,14 @@ StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& sele
     const std::function<bool()> beforeRead
         = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
     IncrementalDecoder input(chunkSize);
-    if (!input.open(path))
+    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8") : !input.open(path))
         return { input.failureStatus(), input.failure() };
-    ItemReader reader(path, selection, input, pipeline, beforeRead, itemRefused, progress);
+    ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input);
+    ItemReader reader(path, selection, framed, pipeline, beforeRead, itemRefused, progress);
+    if (resumption)
+        reader.shiftPositions(resumption->shift);
     StreamOutcome outcome = reader.run();
-    outcome.items = reader.itemsFound();
+    outcome.items = reader.itemsFound() + (resumption ? resumption->itemsBefore : 0);
     // An item before the point where reading stopped comes first, as in the document. The
     // pipeline's threads have ended after finish(), so what they set is seen.
     const bool delivered = pipeline.finish();

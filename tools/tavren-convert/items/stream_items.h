@@ -7,6 +7,7 @@
 #include "conversion/standard_output.h"
 #include "items/cutting_limits.h"
 #include "items/item_selection.h"
+#include "items/resumption.h"
 #include "reading/incremental_decoding.h"
 
 #include <functional>
@@ -34,10 +35,11 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     qint64 chunkSize = IncrementalDecoder::defaultChunkSize, CuttingLimits limits = {},
     bool* cutToTheEnd = nullptr);
 
-// The same, always with Qt's reader reading the whole text on one thread, the items converted on
-// up to `threads`, and the first `skippedLines` lines left out.
+// The same, always with Qt's reader reading the text on one thread and the items converted on up
+// to `threads`: the whole text, or with `resumption`, the text from there on in its frame.
 StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
-    qint64 chunkSize = IncrementalDecoder::defaultChunkSize, qint64 skippedLines = 0);
+    qint64 chunkSize = IncrementalDecoder::defaultChunkSize,
+    const Resumption* resumption = nullptr);
 
 #endif // TAVREN_CONVERT_STREAM_ITEMS_H

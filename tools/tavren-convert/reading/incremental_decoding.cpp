@@ -34,6 +34,21 @@ bool IncrementalDecoder::open(const QString& path)
     return true;
 }
 
+bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray& encoding)
+{
+    if (!open(path))
+        return false;
+    if (!input.seek(at))
+        return fail(CannotRun,
+            QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
+    started = true;
+    this->encoding = encoding;
+    offset = at;
+    pendingOffset = at;
+    lastCharacterEnd = at;
+    return true;
+}
+
 bool IncrementalDecoder::fail(ExitStatus failed, const QString& why)
 {
     status = failed;

@@ -23,6 +23,9 @@ public:
 
     // Opens `path` ("-" is standard input); false, with failure() set, when it cannot.
     bool open(const QString& path);
+    // Opens `path` to read on from byte `at` in `encoding`, UTF-8, UTF-16 or UTF-32 (which keep
+    // no state between characters), as if all before had been read: `at` begins a character.
+    bool openAt(const QString& path, qint64 at, const QByteArray& encoding);
 
     // The next piece of the text, never empty; nothing at the end or on failure.
     std::optional<DecodedPiece> next() override;

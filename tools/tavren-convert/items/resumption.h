@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_RESUMPTION_H
+#define TAVREN_CONVERT_RESUMPTION_H
+
+#include "items/text_position.h"
+
+#include <QtCore/QByteArray>
+
+// Where a reading that stopped short goes on from, so that no text is read twice: right after
+// the last item whose line went out. The text from there is read in a frame that gives it the
+// context it had in the document: the XML declaration and the DOCTYPE as written, and the start
+// tags of the elements still open there with their namespace declarations, all of which Qt's
+// reader has passed already.
+struct Resumption {
+    qint64 inputOffset = 0; // of the first byte after the item, in the input
+    QByteArray frame; // in UTF-8
+    PositionShift shift; // from the frame's positions to the document's
+    qint64 itemsBefore = 0; // that the selection chose
+};
+
+#endif // TAVREN_CONVERT_RESUMPTION_H
