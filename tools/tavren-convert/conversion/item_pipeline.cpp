@@ -248,7 +248,12 @@ bool ItemPipeline::submit(ItemJob&& job)
     if (!threadFailure.isEmpty())
         return false;
     if (workers.empty()) {
-        delivering = delivering && deliver(convertItem(job));
+        // On one thread a result that waits for its release is held, and those before it.
+        const qint64 releasedBy = job.releasedBy;
+        if (releasedBy > released || !held.empty())
+            held.push_back({ convertItem(job), releasedBy });
+        else
+            delivering = delivering && deliver(convertItem(job));
         return delivering;
     }
     const qsizetype bytes = textBytes(job);
@@ -328,6 +333,14 @@ bool ItemPipeline::finish()
 
 void ItemPipeline::release(qint64 count)
 {
+    if (workers.empty()) {
+        released = count;
+        while (delivering && !held.empty() && held.front().releasedBy <= released) {
+            delivering = deliver(std::move(held.front().result));
+            held.pop_front();
+        }
+        return;
+    }
     {
         std::lock_guard lock(mutex);
         released = count;

@@ -19,7 +19,8 @@
 // bounded: submit() waits while too many items, or too many bytes of their text and lines, are
 // in flight, so that a slow reader of the output holds back the reading of the input rather
 // than letting results pile up. With one thread, items are converted and delivered on the
-// submitting thread; with several, threads are added up to that number as the work needs them.
+// submitting thread, as soon as they are released; with several, threads are added up to that
+// number as the work needs them.
 class ItemPipeline {
 public:
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
@@ -92,6 +93,11 @@ private:
     bool submitterWaiting = false;
     std::condition_variable largeRoom;
     int largeConverting = 0;
+    struct HeldResult {
+        ItemResult result;
+        qint64 releasedBy;
+    };
+    std::deque<HeldResult> held; // on one thread, converted and not released yet
     std::vector<Slot> batch; // submitted, not handed over yet
     qsizetype batchBytes = 0;
     int maxWorkers; // lowered where the system cannot start more threads

@@ -27,7 +27,7 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
 {
     chosen = 0;
     // The scanner cuts elements at one depth.
-    if (threads < 2 || selection.atAnyDepth())
+    if (selection.atAnyDepth())
         return CutReading::NotTaken;
     MappedDocument document;
     if (!document.open(path)
@@ -75,7 +75,9 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
         const qint64 delivered = batchesDelivered;
         counted.countTo(text, skeleton.deliveredEnd(delivered));
         document.forgetBefore(std::size_t(encoding.markSize) + skeleton.neededFrom(delivered));
-        return pipeline.flush();
+        // On one thread the lines are delivered here, and written before the input may keep
+        // the reading waiting.
+        return pipeline.flush() && (threads > 1 || idle());
     };
     const std::atomic<bool> noItemRefused = false;
     ItemReader reader(

@@ -13,8 +13,7 @@
 
 // How reading a document by cutting its items from the bytes went.
 enum class CutReading {
-    NotTaken, // not a regular file in UTF-8, or larger than `largest`, no threads, or items at
-    // any depth
+    NotTaken, // not a regular file in UTF-8, or larger than `largest`, or items at any depth
     Checked, // all of it checked, and every batch delivered
     Failed, // a check, the scanner or a batch failed, or delivery stopped
 };

@@ -16,7 +16,7 @@
 // what lies outside them, with each item replaced by a placeholder. A line goes out once all the
 // text before its item's end has passed its check.
 //
-// It takes a regular file in UTF-8 (a mark allowed) on more than one thread, and nothing else;
+// It takes a regular file in UTF-8 (a mark allowed), on any number of threads, and nothing else;
 // the serial reading takes the rest. It gives nothing when it does not take the document, and
 // when anything fails: the scanner's reading, a check, a conversion. `resumeFrom` then says where
 // the serial reading goes on from, after the lines that went to `output`, or from the start when

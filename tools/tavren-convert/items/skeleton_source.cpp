@@ -66,18 +66,16 @@ std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QStrin
 
 std::optional<DecodedPiece> SkeletonSource::next()
 {
-    piece.clear();
-    pieceUnits = 0;
-    while (piece.isEmpty()) {
+    while (segments.empty()) {
         if (scanStatus != MarkupScanner::Status::Going)
             return std::nullopt;
-        // A piece holds a batch's worth of items at least, since each closes its batches.
+        // A scan cuts a batch's worth of items at least, since each closes its batches.
         scanStatus
             = scanner.scan(std::max(limits.bytesPerPiece, doctypeShare * fixedShare()), *this);
         if (scanStatus == MarkupScanner::Status::Declined)
             return fail(NotConverted, QStringLiteral("the scanner does not take the text"));
-        // Each piece's batches and placeholders go with it, so that once the reader asks for
-        // the next piece, all that was submitted may be released.
+        // Each scan's batches go before its placeholders, so that once the reader has passed
+        // a placeholder its batch may be released.
         closeBatch();
         afterPlaceholder = false;
         // All before the first item lies outside the items, so the DOCTYPE stands in the
@@ -88,11 +86,43 @@ std::optional<DecodedPiece> SkeletonSource::next()
         if (status != Converted)
             return std::nullopt;
     }
+    QByteArray piece = takePiece();
     QString decoded = decoder(piece);
     if (decoder.hasError() || decoded.size() != pieceUnits)
         return fail(NotConverted, QStringLiteral("bytes that are not UTF-8"));
     skeletonUnits += pieceUnits;
-    return DecodedPiece { std::move(decoded), piece };
+    return DecodedPiece { std::move(decoded), std::move(piece) };
+}
+
+// The next piece of the skeleton from what the scans cut: a comment or a run of text outside
+// the items, however long, goes a piece at a time, so that none is held whole here.
+QByteArray SkeletonSource::takePiece()
+{
+    QByteArray piece;
+    pieceUnits = 0;
+    while (!segments.empty() && std::size_t(piece.size()) < limits.bytesPerPiece) {
+        Segment& segment = segments.front();
+        if (segment.items > 0) {
+            placeholders.push_back({ skeletonUnits + pieceUnits, segment.items });
+            piece.append(placeholder, placeholderSize);
+            pieceUnits += placeholderSize;
+            segments.pop_front();
+            continue;
+        }
+        std::size_t size = std::min(segment.end - segment.begin,
+            std::max<std::size_t>(limits.bytesPerPiece - std::size_t(piece.size()), 1));
+        // A piece ends between characters.
+        while (segment.begin + size < segment.end
+            && (static_cast<unsigned char>(text[segment.begin + size]) & 0xC0) == 0x80)
+            ++size;
+        const std::string_view bytes = text.substr(segment.begin, size);
+        piece.append(bytes.data(), qsizetype(bytes.size()));
+        pieceUnits += utf16Units(bytes);
+        segment.begin += size;
+        if (segment.begin == segment.end)
+            segments.pop_front();
+    }
+    return piece;
 }
 
 void SkeletonSource::outside(std::size_t begin, std::size_t end)
@@ -103,8 +133,10 @@ void SkeletonSource::outside(std::size_t begin, std::size_t end)
     if (afterPlaceholder && isWhiteSpace(bytes))
         return;
     afterPlaceholder = false;
-    piece.append(bytes.data(), qsizetype(bytes.size()));
-    pieceUnits += utf16Units(bytes);
+    if (!segments.empty() && segments.back().items == 0 && segments.back().end == begin)
+        segments.back().end = end;
+    else
+        segments.push_back({ begin, end, 0 });
 }
 
 const std::shared_ptr<const BatchAncestor>& SkeletonSource::currentParent()
@@ -147,11 +179,9 @@ const std::shared_ptr<const BatchAncestor>& SkeletonSource::currentParent()
 void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view name)
 {
     if (afterPlaceholder) {
-        ++placeholders.back().items;
+        ++segments.back().items;
     } else {
-        placeholders.push_back({ skeletonUnits + pieceUnits, 1 });
-        piece.append(placeholder, placeholderSize);
-        pieceUnits += placeholderSize;
+        segments.push_back({ begin, end, 1 });
         afterPlaceholder = true;
     }
     ++itemCount;
@@ -245,8 +275,8 @@ bool SkeletonSource::passed(qint64 start, qint64 end)
 
 bool SkeletonSource::complete() const
 {
-    return scanStatus == MarkupScanner::Status::Done && status == Converted && placeholders.empty()
-        && passedCount == itemCount;
+    return scanStatus == MarkupScanner::Status::Done && status == Converted && segments.empty()
+        && placeholders.empty() && passedCount == itemCount;
 }
 
 void SkeletonSource::forgetDelivered(qint64 delivered)
@@ -260,7 +290,10 @@ void SkeletonSource::forgetDelivered(qint64 delivered)
 std::size_t SkeletonSource::neededFrom(qint64 delivered)
 {
     forgetDelivered(delivered);
-    return batchesOut.empty() ? scanner.position() : batchesOut.front().begin;
+    std::size_t needed = batchesOut.empty() ? scanner.position() : batchesOut.front().begin;
+    if (!segments.empty())
+        needed = std::min(needed, segments.front().begin);
+    return needed;
 }
 
 std::size_t SkeletonSource::deliveredEnd(qint64 delivered)

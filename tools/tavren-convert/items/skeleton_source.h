@@ -87,8 +87,17 @@ private:
     ExitStatus status = Converted;
     QString reason;
 
-    QByteArray piece; // the skeleton's next piece, in UTF-8
-    qint64 pieceUnits = 0; // its size in UTF-16 units
+    QByteArray takePiece();
+
+    // What the scans cut and the reader has not been given yet, in order: text outside the
+    // items, or a placeholder for the items from `begin` on.
+    struct Segment {
+        std::size_t begin;
+        std::size_t end;
+        qint64 items; // 0 for text
+    };
+    std::deque<Segment> segments;
+    qint64 pieceUnits = 0; // of the piece being taken, in UTF-16 units
     qint64 skeletonUnits = 0; // of the pieces given before it
     struct Placeholder {
         qint64 start; // in the skeleton
