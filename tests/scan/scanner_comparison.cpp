@@ -226,6 +226,8 @@ const char* statusName(MarkupScanner::Status status)
         return "done";
     case MarkupScanner::Status::Declined:
         return "declined";
+    case MarkupScanner::Status::NeedsMore:
+        return "needs more";
     }
     return "?";
 }

@@ -4,11 +4,8 @@
 
 #include "conversion/item_pipeline.h"
 #include "items/item_reader.h"
-#include "items/mapped_document.h"
+#include "items/mapped_text.h"
 #include "items/text_position.h"
-#include "reading/xml_decoding.h"
-
-#include <QtCore/QStringConverter>
 
 #include <atomic>
 
@@ -26,20 +23,22 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
     qint64& chosen)
 {
     chosen = 0;
+    MappedText document;
+    if (selection.atAnyDepth() || !document.open(path, options.largest))
+        return CutReading::NotTaken;
+    return readCut(document, path, selection, threads, deliver, idle, progress, options, chosen);
+}
+
+CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelection& selection,
+    int threads, const std::function<bool(ItemResult&&)>& deliver,
+    const std::function<bool()>& idle,
+    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
+    qint64& chosen)
+{
+    chosen = 0;
     // The scanner cuts elements at one depth.
     if (selection.atAnyDepth())
         return CutReading::NotTaken;
-    MappedDocument document;
-    if (!document.open(path)
-        || (options.largest >= 0 && qint64(document.bytes().size()) > options.largest))
-        return CutReading::NotTaken;
-    const std::string_view bytes = document.bytes();
-    const XmlEncoding encoding
-        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    const auto named = QStringConverter::encodingForName(encoding.name.constData());
-    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
-        return CutReading::NotTaken;
-    const std::string_view text = bytes.substr(std::size_t(encoding.markSize));
 
     bool batchFailed = false; // set on the delivering thread, read after finish()
     std::atomic<qint64> batchesDelivered = 0;
@@ -61,20 +60,19 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
     if (!pipeline.startFailure().isEmpty())
         return CutReading::NotTaken;
     SkeletonSource skeleton(
-        text, encoding.markSize, selection,
-        [&](ItemJob&& job) { return pipeline.submit(std::move(job)); }, options.limits);
+        document, selection, [&](ItemJob&& job) { return pipeline.submit(std::move(job)); },
+        options.limits);
     if (options.prepare)
         options.prepare(skeleton);
-    // The reader asks for the next piece once it has read all of the last: the placeholders in
-    // it have passed, and the batches cut before them may go.
     // Where a failure would have the reading go on from is counted as the reading goes, while
     // its text is still at hand.
     PositionCounter counted;
     const std::function<bool()> beforeRead = [&] {
         pipeline.release(skeleton.itemsPassed());
         const qint64 delivered = batchesDelivered;
-        counted.countTo(text, skeleton.deliveredEnd(delivered));
-        document.forgetBefore(std::size_t(encoding.markSize) + skeleton.neededFrom(delivered));
+        const std::size_t end = skeleton.deliveredEnd(delivered);
+        counted.countTo(document.text(), end);
+        document.forgetBefore(skeleton.neededFrom(delivered), end, skeleton.keptSpans());
         // On one thread the lines are delivered here, and written before the input may keep
         // the reading waiting.
         return pipeline.flush() && (threads > 1 || idle());
@@ -95,9 +93,10 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
         *options.resumeFrom = skeleton.resumption(batchesDelivered);
         if (*options.resumeFrom) {
             const std::size_t end = skeleton.deliveredEnd(batchesDelivered);
-            counted.countTo(text, end);
+            counted.countTo(document.text(), end);
             (*options.resumeFrom)->shift.textStart = counted.position();
-            (*options.resumeFrom)->inputOffset = encoding.markSize + qint64(end);
+            (*options.resumeFrom)->textOffset = end;
+            (*options.resumeFrom)->inputOffset = document.markSize() + qint64(end);
         }
     }
     return CutReading::Failed;

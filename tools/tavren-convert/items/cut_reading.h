@@ -4,6 +4,7 @@
 #define TAVREN_CONVERT_CUT_READING_H
 
 #include "conversion/item_conversion.h"
+#include "items/document_bytes.h"
 #include "items/item_selection.h"
 #include "items/skeleton_source.h"
 
@@ -36,6 +37,13 @@ struct CutReadingOptions {
 // false; `idle` is called when it waits. `chosen` gets the number of items the selection chose.
 CutReading readCut(const QString& path, const ItemSelection& selection, int threads,
     const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle,
+    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
+    qint64& chosen);
+
+// The same over `document`'s text, read as it arrives, whatever its source.
+CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelection& selection,
+    int threads, const std::function<bool(ItemResult&&)>& deliver,
+    const std::function<bool()>& idle,
     const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
     qint64& chosen);
 

@@ -15,6 +15,10 @@ struct CuttingLimits {
     // threads share the work; a long DOCTYPE or long namespace declarations on the ancestors
     // make batches larger (see skeleton_source.cpp).
     std::size_t batchBytes = 64 * 1024;
+    // Of a text that arrives as it is read, what one construct (an item, a comment, a tag) may
+    // hold before the cut reading gives way to Qt's reader alone, which holds no construct but
+    // an item.
+    std::size_t largestHeldConstruct = 64 * 1024 * 1024;
 };
 
 #endif // TAVREN_CONVERT_CUTTING_LIMITS_H

@@ -18,38 +18,6 @@ const char* const refusalMessage
     = "not well-formed: a document type declaration out of place, or a character or character "
       "reference that XML does not allow";
 
-// Qt's reader decodes the bytes that it reads from a device by the encoding that the XML
-// declaration names; it is given UTF-8, so each encoding pseudo-attribute of a declaration that
-// it takes is made to name UTF-8 in the same room, so that no position moves and every other
-// pseudo-attribute reads as before. A declaration that it refuses is left as it is, for the
-// reader to say where it fails, as it does of the whole document.
-void declareUtf8(QByteArray& text)
-{
-    const XmlDeclaration declaration = readXmlDeclaration(text);
-    if (declaration.reading != XmlDeclaration::Reading::Read)
-        return;
-    // Each of them, not the last alone that counts: the reader makes a decoder of every one, and
-    // refuses one it cannot make. One that names UTF-8 already is written anew all the same.
-    // Qt matches encoding names with '-' and '_' left out between their letters.
-    constexpr qsizetype shortestUtf8Name = 4; // "UTF8"
-    for (const XmlDeclaration::Span& value : declaration.encodingValues) {
-        if (value.size >= shortestUtf8Name) {
-            const QByteArray name = "UTF" + QByteArray(value.size - shortestUtf8Name, '-') + "8";
-            text.replace(value.begin, value.size, name);
-            continue;
-        }
-        // Too short to name UTF-8: without the pseudo-attribute Qt reads UTF-8. It stands after
-        // the version, which this reader took, so white space precedes it.
-        qsizetype nameBegin = value.begin - 1; // the opening quote
-        while (text[nameBegin] != '=')
-            --nameBegin;
-        nameBegin = text.lastIndexOf("encoding", nameBegin);
-        const qsizetype attributeEnd = value.begin + value.size + 1; // after the closing quote
-        text.replace(
-            nameBegin, attributeEnd - nameBegin, QByteArray(attributeEnd - nameBegin, ' '));
-    }
-}
-
 // "&", "<" and quotes and white space as references, so that an attribute value reads back as
 // it was.
 QString attributeValue(QStringView value)

@@ -145,10 +145,30 @@ bool isPlainEntityText(std::string_view literal)
 
 } // namespace
 
-MarkupScanner::MarkupScanner(std::string_view text, int itemDepth)
+MarkupScanner::MarkupScanner(std::string_view text, int itemDepth, bool complete)
     : text_(text)
+    , complete_(complete)
     , itemDepth_(itemDepth < 1 ? 1 : std::size_t(itemDepth))
 {
+}
+
+void MarkupScanner::extend(std::string_view longer, bool complete)
+{
+    text_ = longer;
+    complete_ = complete;
+    if (status_ == Status::NeedsMore)
+        status_ = Status::Going;
+}
+
+// Nothing of the construct is taken until it has been read whole, so it is read again from its
+// start once more text has come.
+MarkupScanner::Status MarkupScanner::declineOrWait(std::size_t at, ScanSink& sink)
+{
+    if (complete_)
+        return status_ = Status::Declined;
+    position_ = at;
+    reportOutside(at, sink);
+    return status_ = Status::NeedsMore;
 }
 
 MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
@@ -165,50 +185,49 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
             break;
         }
         if (at + 1 >= size)
-            return status_ = Status::Declined;
+            return declineOrWait(at, sink);
         const char next = text_[at + 1];
         std::size_t end;
         if (next == '/') {
             if (ancestors_.empty())
-                return status_ = Status::Declined;
+                return declineOrWait(at, sink);
             end = find(text_, '>', at + 2);
             if (end == npos)
-                return status_ = Status::Declined;
+                return declineOrWait(at, sink);
             ++end;
             ancestors_.pop_back();
             ++ancestry_;
         } else if (next == '?' || next == '!') {
             if (startsWith(text_, at, "<!DOCTYPE")) {
                 if (rootSeen_ || !doctype_.empty())
-                    return status_ = Status::Declined;
+                    return declineOrWait(at, sink);
                 end = endOfDoctype(at);
                 if (end == npos)
-                    return status_ = Status::Declined;
+                    return declineOrWait(at, sink);
                 doctype_ = text_.substr(at, end - at);
             } else {
                 end = endOfMarkup(at, !ancestors_.empty());
                 if (end == npos)
-                    return status_ = Status::Declined;
+                    return declineOrWait(at, sink);
             }
         } else {
             if (!beginsName(next))
-                return status_ = Status::Declined;
-            if (ancestors_.empty()) {
-                if (rootSeen_)
-                    return status_ = Status::Declined;
-                rootSeen_ = true;
-            }
+                return declineOrWait(at, sink);
+            if (ancestors_.empty() && rootSeen_)
+                return declineOrWait(at, sink);
             if (ancestors_.size() + 1 == itemDepth_) {
                 end = endOfItem(at);
                 if (end == npos)
-                    return status_ = Status::Declined;
+                    return declineOrWait(at, sink);
+                rootSeen_ = true;
                 reportOutside(at, sink);
                 sink.item(at, end, nameAt(at));
                 outsideBegin_ = end;
             } else {
                 end = endOfStartTag(at);
                 if (end == npos)
-                    return status_ = Status::Declined;
+                    return declineOrWait(at, sink);
+                rootSeen_ = true;
                 if (text_[end - 2] != '/') {
                     ancestors_.push_back({ at, end, nameAt(at) });
                     ++ancestry_;
@@ -217,8 +236,12 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
         }
         position_ = end;
     }
-    if (position_ == size)
-        return finish(sink);
+    if (position_ == size) {
+        if (complete_)
+            return finish(sink);
+        reportOutside(size, sink);
+        return status_ = Status::NeedsMore;
+    }
     reportOutside(position_, sink);
     return Status::Going;
 }

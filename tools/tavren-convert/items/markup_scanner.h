@@ -54,13 +54,18 @@ struct OpenElement {
 
 class MarkupScanner {
 public:
-    enum class Status { Going, Done, Declined };
-    // `itemDepth` >= 1: the root is at depth 1.
-    MarkupScanner(std::string_view text, int itemDepth);
+    // NeedsMore: the text so far is all reported, but for a construct that it may end inside;
+    // extend() it, and scan on.
+    enum class Status { Going, Done, Declined, NeedsMore };
+    // `itemDepth` >= 1: the root is at depth 1. Unless `complete`, more text may follow.
+    MarkupScanner(std::string_view text, int itemDepth, bool complete = true);
+    // The text again, with more of it, from the same first byte.
+    void extend(std::string_view longer, bool complete);
     // Scans on from where it stopped, reporting to `sink`, until at least `bytes` more of the
     // text have been read and the scanner is not inside an item (an item is reported whole, so
     // one large item may take it further), or to the end. Done once all the text is reported;
-    // Declined (and nothing more is reported, ever) where the text is one it does not take.
+    // Declined (and nothing more is reported, ever) where the text is one it does not take, or
+    // NeedsMore where it is not complete and may be, once more of it has come.
     // The outside bytes read so far are reported before the call returns Going or Done.
     Status scan(std::size_t bytes, ScanSink& sink);
     // The open elements above the item depth, root first.
@@ -86,9 +91,12 @@ private:
     std::size_t after(std::size_t from, std::string_view terminator) const;
     std::string_view nameAt(std::size_t lessThan) const;
     Status finish(ScanSink& sink);
+    // Where the text is declined at the construct from `at`, or, while more may follow, waits.
+    Status declineOrWait(std::size_t at, ScanSink& sink);
     void reportOutside(std::size_t end, ScanSink& sink);
 
     std::string_view text_;
+    bool complete_;
     std::size_t itemDepth_;
     std::size_t position_ = 0;
     std::size_t outsideBegin_ = 0;

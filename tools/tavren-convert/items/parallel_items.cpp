@@ -4,7 +4,7 @@
 
 #include "items/cut_reading.h"
 
-std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
+std::optional<StreamOutcome> streamItemsCut(DocumentBytes& document, const QString& path,
     const ItemSelection& selection, int threads, LineOutput& output,
     const std::function<void(qint64 read, qint64 size)>& progress,
     std::optional<Resumption>& resumeFrom, CuttingLimits limits)
@@ -12,7 +12,8 @@ std::optional<StreamOutcome> streamItemsInParallel(const QString& path,
     resumeFrom.reset();
     qint64 chosen = 0;
     const CutReading reading = readCut(
-        path, selection, threads, [&](ItemResult&& result) { return output.append(result.line); },
+        document, path, selection, threads,
+        [&](ItemResult&& result) { return output.append(result.line); },
         [&] { return output.flush(); }, progress, { limits, -1, nullptr, &resumeFrom }, chosen);
     if (!output.error.isEmpty())
         return StreamOutcome { CannotRun, QString() };

@@ -13,7 +13,8 @@
 // tags of the elements still open there with their namespace declarations, all of which Qt's
 // reader has passed already.
 struct Resumption {
-    qint64 inputOffset = 0; // of the first byte after the item, in the input
+    std::size_t textOffset = 0; // of the first byte after the item, in the text
+    qint64 inputOffset = 0; // of the same in the input, for a text in UTF-8
     QByteArray frame; // in UTF-8
     PositionShift shift; // from the frame's positions to the document's
     qint64 itemsBefore = 0; // that the selection chose

@@ -30,14 +30,14 @@ std::size_t endTagSize(std::string_view name) { return name.size() + 3; }
 
 } // namespace
 
-SkeletonSource::SkeletonSource(std::string_view text, qint64 markSize,
-    const ItemSelection& selection, std::function<bool(ItemJob&&)> submit, CuttingLimits limits)
-    : text(text)
-    , markSize(markSize)
+SkeletonSource::SkeletonSource(DocumentBytes& bytes, const ItemSelection& selection,
+    std::function<bool(ItemJob&&)> submit, CuttingLimits limits)
+    : bytes(bytes)
+    , text(bytes.text())
     , selection(selection)
     , submit(std::move(submit))
     , limits(limits)
-    , scanner(text, selection.depth())
+    , scanner(text, selection.depth(), bytes.complete())
     , decoder(QStringConverter::Utf8, documentDecodingFlags)
 {
     // The batches' small documents carry it, since what it says (standalone="yes" above all)
@@ -67,6 +67,8 @@ std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QStrin
 std::optional<DecodedPiece> SkeletonSource::next()
 {
     while (segments.empty()) {
+        if (scanStatus == MarkupScanner::Status::NeedsMore && !growText())
+            return fail(NotConverted, QStringLiteral("a construct too long to hold"));
         if (scanStatus != MarkupScanner::Status::Going)
             return std::nullopt;
         // A scan cuts a batch's worth of items at least, since each closes its batches.
@@ -92,6 +94,23 @@ std::optional<DecodedPiece> SkeletonSource::next()
         return fail(NotConverted, QStringLiteral("bytes that are not UTF-8"));
     skeletonUnits += pieceUnits;
     return DecodedPiece { std::move(decoded), std::move(piece) };
+}
+
+bool SkeletonSource::growText()
+{
+    // Whatever comes first is taken, so that each end tag is read as soon as it arrives; but a
+    // construct that is still cut short then waits until its text has doubled, so that a long
+    // one is scanned again a few times, not once per read.
+    const std::size_t at = scanner.position();
+    const std::size_t pending = text.size() - at;
+    if (pending > limits.largestHeldConstruct)
+        return false;
+    bytes.grow(at == stuckAt ? std::max<std::size_t>(pending, 1) : 1);
+    stuckAt = at;
+    text = bytes.text();
+    scanner.extend(text, bytes.complete());
+    scanStatus = MarkupScanner::Status::Going;
+    return true;
 }
 
 // The next piece of the skeleton from what the scans cut: a comment or a run of text outside
@@ -294,6 +313,19 @@ std::size_t SkeletonSource::neededFrom(qint64 delivered)
     if (!segments.empty())
         needed = std::min(needed, segments.front().begin);
     return needed;
+}
+
+std::vector<KeptSpan> SkeletonSource::keptSpans() const
+{
+    std::vector<KeptSpan> kept { { 0, declaration.size() } };
+    const std::string_view doctype = scanner.doctype();
+    if (!doctype.empty()) {
+        const auto begin = std::size_t(doctype.data() - text.data());
+        kept.push_back({ begin, begin + doctype.size() });
+    }
+    for (const OpenElement& ancestor : scanner.ancestors())
+        kept.push_back({ ancestor.begin, ancestor.tagEnd });
+    return kept;
 }
 
 std::size_t SkeletonSource::deliveredEnd(qint64 delivered)

@@ -5,6 +5,7 @@
 
 #include "conversion/batch_conversion.h"
 #include "items/cutting_limits.h"
+#include "items/document_bytes.h"
 #include "items/item_reader.h"
 #include "items/item_selection.h"
 #include "items/markup_scanner.h"
@@ -29,9 +30,8 @@
 // of all its items, which it tells passed().
 class SkeletonSource : public TextSource, public PlaceholderCheck, private ScanSink {
 public:
-    // `text` is UTF-8 without a byte order mark, and outlives the source and the batches;
-    // `markSize` is the size of the mark that came before it in the input.
-    SkeletonSource(std::string_view text, qint64 markSize, const ItemSelection& selection,
+    // `bytes` outlive the source and the batches; their text is read as it arrives.
+    SkeletonSource(DocumentBytes& bytes, const ItemSelection& selection,
         std::function<bool(ItemJob&&)> submit, CuttingLimits limits = {});
 
     // For a whole document, whose items are the root's children: their values are written in
@@ -43,8 +43,8 @@ public:
     std::optional<DecodedPiece> next() override;
     ExitStatus failureStatus() const override { return status; }
     const QString& failure() const override { return reason; }
-    qint64 bytesRead() const override { return markSize + qint64(scanner.position()); }
-    qint64 size() const override { return markSize + qint64(text.size()); }
+    qint64 bytesRead() const override { return bytes.inputRead(scanner.position()); }
+    qint64 size() const override { return bytes.inputSize(); }
 
     bool passed(qint64 start, qint64 end) override;
     // The items whose placeholders have passed so far, and so the batches that may be
@@ -52,6 +52,9 @@ public:
     qint64 itemsPassed() const { return passedCount; }
     // Whether the scanner read the whole text and the reader passed each of its placeholders.
     bool complete() const;
+    // What must stay at hand of the text before what is needed: the declaration, the DOCTYPE,
+    // and the start tags of the open elements, which the batches read again.
+    std::vector<KeptSpan> keptSpans() const;
     // The elements that the selection chose.
     qint64 chosen() const { return chosenCount; }
     // Where in the text the bytes begin that the batches not delivered yet may still read, once
@@ -74,14 +77,17 @@ private:
     // The items' parent as the scanner stands, null at depth 1.
     const std::shared_ptr<const BatchAncestor>& currentParent();
     std::optional<DecodedPiece> fail(ExitStatus failed, const QString& why);
+    // Waits for more of the text where the scanner needs it; false when none can come.
+    bool growText();
 
-    const std::string_view text;
+    DocumentBytes& bytes;
+    std::string_view text;
     std::string_view declaration; // the XML declaration that begins the text; empty without
-    const qint64 markSize;
     const ItemSelection& selection;
     const std::function<bool(ItemJob&&)> submit;
     const CuttingLimits limits;
     MarkupScanner scanner;
+    std::size_t stuckAt = std::size_t(-1); // the scanner's position when the text last grew
     MarkupScanner::Status scanStatus = MarkupScanner::Status::Going;
     QStringDecoder decoder;
     ExitStatus status = Converted;

@@ -5,7 +5,10 @@
 #include "conversion/item_pipeline.h"
 #include "items/continued_source.h"
 #include "items/item_reader.h"
+#include "items/mapped_text.h"
 #include "items/parallel_items.h"
+#include "items/streamed_text.h"
+#include "items/window_rest.h"
 #include "reading/incremental_decoding.h"
 
 #include <atomic>
@@ -14,20 +17,55 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize, CuttingLimits limits, bool* cutToTheEnd)
 {
-    std::optional<Resumption> resumeFrom;
-    const std::optional<StreamOutcome> outcome
-        = streamItemsInParallel(path, selection, threads, output, progress, resumeFrom, limits);
     if (cutToTheEnd)
-        *cutToTheEnd = outcome.has_value();
+        *cutToTheEnd = false;
+    // The scanner cuts elements at one depth; items of a name at any depth are Qt's reader's.
+    if (selection.atAnyDepth())
+        return streamItemsSerially(path, selection, threads, output, progress, chunkSize);
+    std::optional<Resumption> resumeFrom;
+    MappedText mapped;
+    if (mapped.open(path)) {
+        const std::optional<StreamOutcome> outcome = streamItemsCut(
+            mapped, path, selection, threads, output, progress, resumeFrom, limits);
+        if (cutToTheEnd)
+            *cutToTheEnd = outcome.has_value();
+        if (outcome)
+            return *outcome;
+        return streamItemsSerially(path, selection, threads, output, progress, chunkSize,
+            resumeFrom ? &*resumeFrom : nullptr);
+    }
+    // A pipe, or another encoding: its text is held in a window as it is decoded, and once the
+    // cut reading gives way, Qt's reader reads on from the window and then from the input.
+    StreamedText streamed(chunkSize);
+    if (!streamed.open(path))
+        return streamItemsSerially(path, selection, threads, output, progress, chunkSize);
+    std::optional<StreamOutcome> outcome;
+    if (streamed.start()) {
+        outcome = streamItemsCut(
+            streamed, path, selection, threads, output, progress, resumeFrom, limits);
+        if (cutToTheEnd)
+            *cutToTheEnd = outcome.has_value();
+    }
     if (outcome)
         return *outcome;
-    return streamItemsSerially(
-        path, selection, threads, output, progress, chunkSize, resumeFrom ? &*resumeFrom : nullptr);
+    WindowRest rest(streamed, resumeFrom ? resumeFrom->textOffset : 0, chunkSize);
+    return readItemsSerially(
+        rest, path, selection, threads, output, progress, resumeFrom ? &*resumeFrom : nullptr);
 }
 
 StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize, const Resumption* resumption)
+{
+    IncrementalDecoder input(chunkSize);
+    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8") : !input.open(path))
+        return { input.failureStatus(), input.failure() };
+    return readItemsSerially(input, path, selection, threads, output, progress, resumption);
+}
+
+StreamOutcome readItemsSerially(TextSource& input, const QString& path,
+    const ItemSelection& selection, int threads, LineOutput& output,
+    const std::function<void(qint64 read, qint64 size)>& progress, const Resumption* resumption)
 {
     StreamOutcome itemFailure;
     // Set before delivery stops for an item that the document refuses, not for a write error.
@@ -49,9 +87,6 @@ StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& sele
     // its own, since the reader keeps a reference to it.
     const std::function<bool()> beforeRead
         = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
-    IncrementalDecoder input(chunkSize);
-    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8") : !input.open(path))
-        return { input.failureStatus(), input.failure() };
     ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input);
     ItemReader reader(path, selection, framed, pipeline, beforeRead, itemRefused, progress);
     if (resumption)

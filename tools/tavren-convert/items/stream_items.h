@@ -9,6 +9,7 @@
 #include "items/item_selection.h"
 #include "items/resumption.h"
 #include "reading/incremental_decoding.h"
+#include "reading/text_source.h"
 
 #include <functional>
 
@@ -21,7 +22,7 @@ struct StreamOutcome {
 
 // Reads one document ("-" is standard input) incrementally and converts each element that
 // `selection` chooses on up to `threads` threads, handing each line to `output` in document
-// order: cut from the bytes where streamItemsInParallel takes the document, else with Qt's
+// order: cut from the bytes where streamItemsCut takes the document, else with Qt's
 // reader reading the whole text (streamItemsSerially), the answer the same. At the first
 // failure the lines before it are in `output`; a write error stops the run with CannotRun and no
 // line of its own. Lines done are written before the input is waited for. `progress` gets the
@@ -40,6 +41,12 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
 StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize = IncrementalDecoder::defaultChunkSize,
+    const Resumption* resumption = nullptr);
+
+// The same over `input`, the text of the document at `path` (or from `resumption` on).
+StreamOutcome readItemsSerially(TextSource& input, const QString& path,
+    const ItemSelection& selection, int threads, LineOutput& output,
+    const std::function<void(qint64 read, qint64 size)>& progress,
     const Resumption* resumption = nullptr);
 
 #endif // TAVREN_CONVERT_STREAM_ITEMS_H

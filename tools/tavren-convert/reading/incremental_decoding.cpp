@@ -130,6 +130,8 @@ std::optional<DecodedPiece> IncrementalDecoder::textBefore(qint64 bad, QString t
 std::optional<DecodedPiece> IncrementalDecoder::decode(qsizetype end)
 {
     const QByteArrayView piece = QByteArrayView(pending).first(end);
+    if (utf8Only && encoding == "UTF-8" && piece.isValidUtf8())
+        return take(QString(), end);
     const auto before = [&](qsizetype bad) {
         QStringDecoder valid(encoding.constData(), documentDecodingFlags);
         return textBefore(pendingOffset + bad, valid(piece.first(bad)));
@@ -236,6 +238,7 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
         encoding = detected.name;
         pending.remove(0, detected.markSize);
         pendingOffset = detected.markSize;
+        mark = detected.markSize;
         lastCharacterEnd = pendingOffset;
         statefulEncoding = encoding != "UTF-8" && !isUtf16(encoding) && !isUtf32(encoding);
         if (statefulEncoding) {
@@ -248,13 +251,13 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
     for (;;) {
         if (statefulEncoding && (!pending.isEmpty() || (atEnd && !flushed))) {
             std::optional<DecodedPiece> text = decodeWithState();
-            if (!text || !text->text.isEmpty())
+            if (!text || !text->utf8.isEmpty())
                 return text;
         } else if (!statefulEncoding) {
             const qsizetype end = safeEnd(pending);
             if (end > 0) {
                 std::optional<DecodedPiece> text = decode(end);
-                if (!text || !text->text.isEmpty())
+                if (!text || !text->utf8.isEmpty())
                     return text;
             }
         }

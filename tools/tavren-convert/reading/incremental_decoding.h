@@ -15,11 +15,20 @@ public:
     // Large enough that reading and decoding cost little per call, small beside the items.
     static constexpr qint64 defaultChunkSize = 256 * 1024;
 
+    // What each piece holds: the text and its UTF-8, or, for a reader of UTF-8 alone, the
+    // UTF-8 only where the input is UTF-8 (which is then checked, not decoded).
+    enum Pieces { TextAndUtf8, Utf8Only };
+
     // Reads `chunkSize` bytes at a time.
-    explicit IncrementalDecoder(qint64 chunkSize = defaultChunkSize)
+    explicit IncrementalDecoder(qint64 chunkSize = defaultChunkSize, Pieces pieces = TextAndUtf8)
         : chunkSize(chunkSize)
+        , utf8Only(pieces == Utf8Only)
     {
     }
+    // From the next piece on, pieces hold the text too.
+    void giveText() { utf8Only = false; }
+    // The size of the input's byte order mark, once the first piece is read.
+    qint64 markSize() const { return mark; }
 
     // Opens `path` ("-" is standard input); false, with failure() set, when it cannot.
     bool open(const QString& path);
@@ -49,6 +58,8 @@ private:
     void failBadBytes(qint64 at);
 
     const qint64 chunkSize;
+    bool utf8Only;
+    qint64 mark = 0;
     QFile input;
     QString source;
     QByteArray encoding;

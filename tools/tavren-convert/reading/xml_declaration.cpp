@@ -63,3 +63,30 @@ XmlDeclaration readXmlDeclaration(QByteArrayView text)
     found.encodingValues = encodingValues(text.first(found.size));
     return found;
 }
+
+void declareUtf8(QByteArray& text)
+{
+    const XmlDeclaration declaration = readXmlDeclaration(text);
+    if (declaration.reading != XmlDeclaration::Reading::Read)
+        return;
+    // Each of them, not the last alone that counts: the reader makes a decoder of every one, and
+    // refuses one it cannot make. One that names UTF-8 already is written anew all the same.
+    // Qt matches encoding names with '-' and '_' left out between their letters.
+    constexpr qsizetype shortestUtf8Name = 4; // "UTF8"
+    for (const XmlDeclaration::Span& value : declaration.encodingValues) {
+        if (value.size >= shortestUtf8Name) {
+            const QByteArray name = "UTF" + QByteArray(value.size - shortestUtf8Name, '-') + "8";
+            text.replace(value.begin, value.size, name);
+            continue;
+        }
+        // Too short to name UTF-8: without the pseudo-attribute Qt reads UTF-8. It stands after
+        // the version, which this reader took, so white space precedes it.
+        qsizetype nameBegin = value.begin - 1; // the opening quote
+        while (text[nameBegin] != '=')
+            --nameBegin;
+        nameBegin = text.lastIndexOf("encoding", nameBegin);
+        const qsizetype attributeEnd = value.begin + value.size + 1; // after the closing quote
+        text.replace(
+            nameBegin, attributeEnd - nameBegin, QByteArray(attributeEnd - nameBegin, ' '));
+    }
+}

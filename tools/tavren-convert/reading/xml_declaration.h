@@ -38,4 +38,11 @@ struct XmlDeclaration {
 // ASCII (its other bytes are taken as Latin-1, which a declaration needs only in values).
 XmlDeclaration readXmlDeclaration(QByteArrayView text);
 
+// Qt's reader decodes the bytes that it reads from a device by the encoding that the XML
+// declaration names; it is given UTF-8, so each encoding pseudo-attribute of a declaration that
+// it takes is made to name UTF-8 in the same room, so that no position moves and every other
+// pseudo-attribute reads as before. A declaration that it refuses is left as it is, for the
+// reader to say where it fails, as it does of the whole document.
+void declareUtf8(QByteArray& text);
+
 #endif // TAVREN_CONVERT_XML_DECLARATION_H

@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "items/window_rest.h"
+
+WindowRest::WindowRest(StreamedText& text, std::size_t from, qint64 pieceSize)
+    : text(text)
+    , decoder(text.decoder())
+    , at(from)
+    , pieceSize(std::size_t(qMax<qint64>(pieceSize, 4)))
+{
+    decoder.giveText();
+}
+
+std::optional<DecodedPiece> WindowRest::next()
+{
+    const std::string_view held = text.text();
+    if (at >= held.size())
+        return decoder.next();
+    std::size_t size = std::min(pieceSize, held.size() - at);
+    // The window holds whole characters; a piece ends between two.
+    while (at + size < held.size() && (static_cast<unsigned char>(held[at + size]) & 0xC0) == 0x80)
+        ++size;
+    QByteArray utf8(held.data() + at, qsizetype(size));
+    at += size;
+    QString decoded = QString::fromUtf8(utf8);
+    return DecodedPiece { std::move(decoded), std::move(utf8) };
+}
