@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -68,8 +69,9 @@ void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections)
         QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
 }
 
-// Besides the defaults, small pieces and batches, many of them in flight at once.
-const CuttingLimits smallCuts { 100, 200 };
+// Besides the defaults, small pieces and batches, many of them in flight at once, and a window
+// of a pipe that holds no construct longer than a few hundred bytes.
+const CuttingLimits smallCuts { 100, 200, 300 };
 
 } // namespace
 
@@ -81,6 +83,8 @@ class ParallelItemsTest : public QObject {
 private slots:
     void agreesOnEveryDocument_data();
     void agreesOnEveryDocument();
+    void agreesInOtherEncodings_data();
+    void agreesInOtherEncodings();
     void agreesOnFaults_data();
     void agreesOnFaults();
     void wholeAgreesOnEveryDocument_data();
@@ -123,6 +127,39 @@ void ParallelItemsTest::agreesOnEveryDocument()
         QSKIP("../shared/bench-data is absent");
     const QString disagreement = parallelDisagreement(path, selection);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+}
+
+void ParallelItemsTest::agreesInOtherEncodings_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ItemSelection>("selection");
+    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
+    const QList<QPair<QString, ItemSelection>> depths
+        = { { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
+              { QStringLiteral("depth 2"), ItemSelection::atDepth(2) } };
+    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), depths);
+    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), depths);
+    addDocuments(
+        source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"), depths);
+    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), depths);
+}
+
+// Decoded to UTF-8 on the way, in small pieces: the same answer as Qt's reader alone over the
+// same bytes, with the small limits too.
+void ParallelItemsTest::agreesInOtherEncodings()
+{
+    QFETCH(QString, path);
+    QFETCH(ItemSelection, selection);
+    for (const char* encoding : { "UTF-16", "UTF-16BE", "ISO-8859-1" }) {
+        const QString copy
+            = encodedCopy(path, directory.filePath(QStringLiteral("encoded.xml")), encoding);
+        if (copy.isEmpty())
+            continue;
+        for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
+            const QString disagreement = parallelDisagreement(copy, selection, nullptr, limits);
+            QVERIFY2(disagreement.isEmpty(), qPrintable(encoding + (": " + disagreement)));
+        }
+    }
 }
 
 void ParallelItemsTest::agreesOnFaults_data()
@@ -217,9 +254,15 @@ void ParallelItemsTest::agreesOnFaults_data()
     QTest::newRow("too deep inside an item")
         << "<root>" + many + "<r>" + QByteArray("<d>").repeated(1100) + "</r></root>" << everyRecord
         << fellBack;
-    QTest::newRow("UTF-16, which the scanner does not read")
-        << "\xFF\xFE" + QString::fromLatin1("<root>" + records(10) + "</root>").toUtf8()
-        << everyRecord << fellBack;
+    const QByteArray utf16 = QStringEncoder(QStringConverter::Utf16LE,
+        QStringConverter::Flag::WriteBom)(QString::fromLatin1("<root>" + many + "</root>"));
+    QTest::newRow("UTF-16, decoded on the way") << utf16 << everyRecord << taken;
+    QTest::newRow("UTF-16 with a character cut short at its end")
+        << utf16 + "\x3C" << everyRecord << fellBack;
+    QTest::newRow("ISO-8859-1 with a byte past ASCII in each item")
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><root>"
+            + QByteArray("<r>\xE9t\xE9</r>").repeated(3000) + "</root>"
+        << everyRecord << taken;
 }
 
 void ParallelItemsTest::agreesOnFaults()

@@ -7,11 +7,16 @@
 #include "items/stream_items.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringEncoder>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdio_ext.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +50,46 @@ Run withLines(const std::function<StreamOutcome(LineOutput&)>& stream)
     return run;
 }
 
+// Runs `stream` with the file at `path` on standard input through a pipe, written `writeSize`
+// bytes at a time, as a producer writes it.
+Run withPipedInput(
+    const QString& path, qint64 writeSize, const std::function<StreamOutcome(LineOutput&)>& stream)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray bytes = file.readAll();
+    // The reading may stop before the end; the writer then meets a pipe with no reader.
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (pipe(ends) != 0)
+        std::abort();
+    const int savedInput = dup(STDIN_FILENO);
+    if (savedInput < 0 || dup2(ends[0], STDIN_FILENO) < 0)
+        std::abort();
+    close(ends[0]);
+    // What standard input's buffer held of an earlier pipe is not this one's.
+    __fpurge(stdin);
+    clearerr(stdin);
+    std::thread writer([&] {
+        for (qint64 at = 0; at < bytes.size();) {
+            const ssize_t written = write(
+                ends[1], bytes.constData() + at, std::size_t(qMin(writeSize, bytes.size() - at)));
+            if (written <= 0)
+                break;
+            at += written;
+        }
+        close(ends[1]);
+    });
+    Run run = withLines(stream);
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    writer.join();
+    __fpurge(stdin);
+    clearerr(stdin);
+    return run;
+}
+
 QString described(const Run& run)
 {
     return QStringLiteral("status %1, %2 items, error \"%3\", %4 bytes of lines")
@@ -60,29 +105,88 @@ QString parallelDisagreement(
     const QString& path, const ItemSelection& selection, ParallelRoute* route, CuttingLimits limits)
 {
     const auto noProgress = [](qint64, qint64) {};
-    bool taken = false;
-    // The production entry, which gives way to the serial reading after the lines written.
-    const Run parallel = withLines([&](LineOutput& output) {
-        return streamItems(path, selection, parallelThreads, output, noProgress,
-            IncrementalDecoder::defaultChunkSize, limits, &taken);
-    });
-    if (route)
-        *route = taken ? ParallelRoute::Taken : ParallelRoute::FellBack;
     const Run serial = withLines([&](LineOutput& output) {
         return streamItemsSerially(path, selection, 1, output, noProgress);
     });
-    if (parallel.outcome.status == serial.outcome.status
-        && parallel.outcome.error == serial.outcome.error
-        && parallel.outcome.items == serial.outcome.items && parallel.lines == serial.lines)
+    // The production entry on each route: a file on threads and on one, and a pipe whose
+    // reads are short, so that the window holds a few of them.
+    bool taken = false;
+    const qint64 shortReads = qint64(limits.bytesPerPiece % 4096) + 1;
+    const struct {
+        const char* name;
+        std::function<Run()> run;
+    } routes[] = {
+        { "a file on threads",
+            [&] {
+                return withLines([&](LineOutput& output) {
+                    return streamItems(path, selection, parallelThreads, output, noProgress,
+                        IncrementalDecoder::defaultChunkSize, limits, &taken);
+                });
+            } },
+        { "a file on one thread",
+            [&] {
+                return withLines([&](LineOutput& output) {
+                    return streamItems(path, selection, 1, output, noProgress,
+                        IncrementalDecoder::defaultChunkSize, limits);
+                });
+            } },
+        { "a pipe on threads",
+            [&] {
+                return withPipedInput(path, shortReads, [&](LineOutput& output) {
+                    return streamItems(QStringLiteral("-"), selection, parallelThreads, output,
+                        noProgress, shortReads, limits);
+                });
+            } },
+    };
+    for (const auto& [name, runRoute] : routes) {
+        Run run = runRoute();
+        // Standard input is named as such.
+        if (QLatin1String(name).startsWith(QLatin1String("a pipe")))
+            run.outcome.error.replace(QLatin1String("<stdin>"), path);
+        if (run.outcome.status == serial.outcome.status && run.outcome.error == serial.outcome.error
+            && run.outcome.items == serial.outcome.items && run.lines == serial.lines)
+            continue;
+        qsizetype same = 0;
+        while (same < run.lines.size() && same < serial.lines.size()
+            && run.lines[same] == serial.lines[same])
+            ++same;
+        return QStringLiteral("%1 (%2): %3; serial: %4; lines differ from byte %5")
+            .arg(QLatin1String(name), taken ? QStringLiteral("cut") : QStringLiteral("gave way"),
+                described(run), described(serial))
+            .arg(same);
+    }
+    if (route)
+        *route = taken ? ParallelRoute::Taken : ParallelRoute::FellBack;
+    return QString();
+}
+
+QString encodedCopy(const QString& path, const QString& copyPath, const char* encoding)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
-    qsizetype same = 0;
-    while (same < parallel.lines.size() && same < serial.lines.size()
-        && parallel.lines[same] == serial.lines[same])
-        ++same;
-    return QStringLiteral("%1 way: %2; serial: %3; lines differ from byte %4")
-        .arg(taken ? QStringLiteral("parallel") : QStringLiteral("fallen back"),
-            described(parallel), described(serial))
-        .arg(same);
+    const QByteArray bytes = file.readAll();
+    if (!QByteArrayView(bytes).isValidUtf8() || bytes.startsWith("\xEF\xBB\xBF"))
+        return QString();
+    QString text = QString::fromUtf8(bytes);
+    // The declaration names the encoding, or there is none; one that Qt's reader would refuse is
+    // left as it is.
+    static const QRegularExpression declared(
+        QStringLiteral("^(<\\?xml[^>]*?encoding\\s*=\\s*)([\"'])[A-Za-z0-9._-]*\\2"));
+    if (text.startsWith(QLatin1String("<?xml")))
+        text.replace(declared, QStringLiteral("\\1\\2%1\\2").arg(QLatin1String(encoding)));
+    else
+        text.prepend(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(encoding)));
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    const QByteArray encoded = encoder(text);
+    if (encoder.hasError())
+        return QString();
+    QFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || copy.write(encoded) != encoded.size())
+        return QString();
+    return copyPath;
 }
 
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,

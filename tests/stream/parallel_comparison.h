@@ -15,13 +15,20 @@ enum class ParallelRoute {
     FellBack, // it gave way to the serial reading, after some lines or none
 };
 
-// Streams the file at `path` as the command does on several threads (the parallel reading, and
-// the serial one from where it gave way) and on one thread with Qt's reader alone. Empty when
-// the two agree in every line, the exit status, the message and the number of items; else what
-// differs. `route` says how the parallel reading went.
-// `limits` lets a small text fill several pieces and batches.
+// Streams the file at `path` as the command does (the cut reading, and the serial one from where
+// it gave way), from the file on several threads and on one, and through a pipe in short reads,
+// and on one thread with Qt's reader alone. Empty when they all agree in every line, the exit
+// status, the message and the number of items; else what differs. `route` says how the cut
+// reading of the file on threads went. `limits` lets a small text fill several pieces and
+// batches.
 QString parallelDisagreement(const QString& path, const ItemSelection& selection,
     ParallelRoute* route = nullptr, CuttingLimits limits = {});
+
+// Writes the document at `path` to `copyPath` in `encoding` (a name Qt knows, such as "UTF-16"
+// or "ISO-8859-1"), with a byte order mark where the encoding has one and its XML declaration
+// naming it; empty where the document is not UTF-8, holds a character that the encoding lacks,
+// or cannot be written.
+QString encodedCopy(const QString& path, const QString& copyPath, const char* encoding);
 
 // Converts the whole document at `path` on several threads and on one, in `format`. Empty when
 // the threads give no answer (`route` says FellBack) or the same bytes as one thread; else what

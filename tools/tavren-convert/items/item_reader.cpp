@@ -261,6 +261,10 @@ bool ItemReader::startElement(qint64 end)
         itemStart = tagStart;
         return ownText;
     }
+    if (framedItemsLeft > 0) {
+        --framedItemsLeft;
+        return ownText;
+    }
     if (!anyDepth && !selection.matches(names))
         return ownText;
     ++items;

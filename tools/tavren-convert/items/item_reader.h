@@ -45,6 +45,9 @@ public:
     // For a text that is a frame of a document, whose positions are to be named as the
     // document's.
     void shiftPositions(const PositionShift& frame) { shift = frame; }
+    // The frame's first element at the item depth stands for an item of the document's that
+    // was converted before: it is read past.
+    void leaveOutFramedItem() { framedItemsLeft = 1; }
 
     StreamOutcome run();
     qint64 itemsFound() const { return items; }
@@ -73,6 +76,7 @@ private:
     const std::function<void(qint64, qint64)>& progress;
     PlaceholderCheck* const placeholders;
     std::optional<PositionShift> shift;
+    int framedItemsLeft = 0;
 
     TextSource& input;
     TextDevice device;

@@ -10,14 +10,17 @@
 // Where a reading that stopped short goes on from, so that no text is read twice: right after
 // the last item whose line went out. The text from there is read in a frame that gives it the
 // context it had in the document: the XML declaration and the DOCTYPE as written, and the start
-// tags of the elements still open there with their namespace declarations, all of which Qt's
-// reader has passed already.
+// tags of the elements still open there with their namespace declarations (or, past the root's
+// end, an empty element for it), all of which Qt's reader has passed already.
 struct Resumption {
     std::size_t textOffset = 0; // of the first byte after the item, in the text
     qint64 inputOffset = 0; // of the same in the input, for a text in UTF-8
     QByteArray frame; // in UTF-8
     PositionShift shift; // from the frame's positions to the document's
     qint64 itemsBefore = 0; // that the selection chose
+    // After the root, the frame ends with an empty element in its place, to be read past as no
+    // item of the text's.
+    bool framedRoot = false;
 };
 
 #endif // TAVREN_CONVERT_RESUMPTION_H

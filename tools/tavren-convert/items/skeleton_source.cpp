@@ -350,6 +350,10 @@ std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
     resumed.frame.append(doctype.data(), qsizetype(doctype.size()));
     for (auto ancestor = open.rbegin(); ancestor != open.rend(); ++ancestor)
         resumed.frame.append((*ancestor)->checked.data(), qsizetype((*ancestor)->checked.size()));
+    if (open.empty()) {
+        resumed.frame.append(placeholder, placeholderSize);
+        resumed.framedRoot = true;
+    }
     PositionCounter frameEnd;
     frameEnd.countTo(std::string_view(resumed.frame.constData(), std::size_t(resumed.frame.size())),
         std::size_t(resumed.frame.size()));

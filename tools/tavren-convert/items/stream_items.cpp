@@ -89,8 +89,11 @@ StreamOutcome readItemsSerially(TextSource& input, const QString& path,
         = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
     ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input);
     ItemReader reader(path, selection, framed, pipeline, beforeRead, itemRefused, progress);
-    if (resumption)
+    if (resumption) {
         reader.shiftPositions(resumption->shift);
+        if (resumption->framedRoot)
+            reader.leaveOutFramedItem();
+    }
     StreamOutcome outcome = reader.run();
     outcome.items = reader.itemsFound() + (resumption ? resumption->itemsBefore : 0);
     // An item before the point where reading stopped comes first, as in the document. The

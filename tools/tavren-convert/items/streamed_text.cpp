@@ -62,7 +62,8 @@ bool StreamedText::start()
     std::optional<DecodedPiece> piece = input.next();
     if (!piece) {
         ended = true;
-        return input.failureStatus() == Converted;
+        cutShort = input.failureStatus() != Converted;
+        return !cutShort;
     }
     mark = input.markSize();
     // Qt's reader and the batches' checks read the text as UTF-8, in the room of the
@@ -76,6 +77,7 @@ bool StreamedText::append(const QByteArray& bytes)
 {
     if (std::size_t(bytes.size()) > room - size) {
         ended = true;
+        cutShort = true;
         return false;
     }
     std::memcpy(base + size, bytes.constData(), std::size_t(bytes.size()));
@@ -88,8 +90,12 @@ bool StreamedText::grow(std::size_t bytes)
     const std::size_t before = size;
     while (!ended && size - before < bytes) {
         std::optional<DecodedPiece> piece = input.next();
-        if (!piece || !append(piece->utf8))
+        if (!piece) {
             ended = true;
+            cutShort = input.failureStatus() != Converted;
+        } else if (!append(piece->utf8)) {
+            ended = true;
+        }
     }
     return size > before;
 }

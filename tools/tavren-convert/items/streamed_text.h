@@ -6,6 +6,7 @@
 #include "items/document_bytes.h"
 #include "reading/incremental_decoding.h"
 
+#include <atomic>
 #include <vector>
 
 // The text of a document that arrives a chunk at a time, from a pipe or in an encoding other
@@ -30,7 +31,9 @@ public:
     qint64 markSize() const override { return mark; }
     bool complete() const override { return ended; }
     bool grow(std::size_t bytes) override;
-    bool intact() const override { return true; }
+    // False once the input has failed, or the text outgrown the room: what was read then is not
+    // all of it, even where it reads as a whole document.
+    bool intact() const override { return !cutShort; }
     void forgetBefore(
         std::size_t needed, std::size_t resumable, const std::vector<KeptSpan>& kept) override;
     qint64 inputRead(std::size_t) const override { return input.bytesRead(); }
@@ -48,6 +51,7 @@ private:
     std::size_t size = 0;
     qint64 mark = 0;
     bool ended = false;
+    std::atomic<bool> cutShort = false; // read on the delivering thread
     std::size_t forgotten = 0; // all before it is handed back, but for `keptPages`
     std::vector<KeptSpan> keptPages; // page-aligned, before `forgotten`, still held
 };

@@ -2,6 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "items/window_rest.h"
 
+#include "reading/xml_decoding.h"
+
+#include <QtCore/QStringDecoder>
+
 WindowRest::WindowRest(StreamedText& text, std::size_t from, qint64 pieceSize)
     : text(text)
     , decoder(text.decoder())
@@ -22,6 +26,7 @@ std::optional<DecodedPiece> WindowRest::next()
         ++size;
     QByteArray utf8(held.data() + at, qsizetype(size));
     at += size;
-    QString decoded = QString::fromUtf8(utf8);
+    // As the input's own pieces are decoded, a U+FEFF first kept as text.
+    QString decoded = QStringDecoder(QStringConverter::Utf8, documentDecodingFlags)(utf8);
     return DecodedPiece { std::move(decoded), std::move(utf8) };
 }
