@@ -23,6 +23,8 @@ namespace {
 
 // The threads of the parallel reading; more than the work needs at first, as by default.
 constexpr int parallelThreads = 4;
+// What a producer writes to a pipe at once, so that more than a read waits at times.
+constexpr qint64 pipeWrites = 64 * 1024;
 
 struct Run {
     StreamOutcome outcome;
@@ -130,11 +132,18 @@ QString parallelDisagreement(
                         IncrementalDecoder::defaultChunkSize, limits);
                 });
             } },
-        { "a pipe on threads",
+        { "a pipe in short reads on threads",
             [&] {
                 return withPipedInput(path, shortReads, [&](LineOutput& output) {
                     return streamItems(QStringLiteral("-"), selection, parallelThreads, output,
                         noProgress, shortReads, limits);
+                });
+            } },
+        { "a pipe in long reads on one thread",
+            [&] {
+                return withPipedInput(path, pipeWrites, [&](LineOutput& output) {
+                    return streamItems(QStringLiteral("-"), selection, 1, output, noProgress,
+                        IncrementalDecoder::defaultChunkSize, limits);
                 });
             } },
     };

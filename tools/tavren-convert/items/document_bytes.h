@@ -30,6 +30,8 @@ public:
     // Waits until at least `bytes` more have arrived, or the text is complete; false when
     // nothing came.
     virtual bool grow(std::size_t bytes) = 0;
+    // Whether grow() would wait for the input now, with nothing at hand.
+    virtual bool wouldWait() const = 0;
     // Whether the bytes read are still those of the input (a file may shrink meanwhile).
     virtual bool intact() const = 0;
     // Hands back the memory of the text that is needed no more: the text before `needed`,

@@ -19,6 +19,7 @@ public:
     qint64 markSize() const override { return mark; }
     bool complete() const override { return true; }
     bool grow(std::size_t) override { return false; }
+    bool wouldWait() const override { return false; }
     bool intact() const override { return document.intact(); }
     // The file's pages are read again should they be touched, so none needs keeping.
     void forgetBefore(std::size_t needed, std::size_t, const std::vector<KeptSpan>&) override

@@ -67,25 +67,7 @@ std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QStrin
 std::optional<DecodedPiece> SkeletonSource::next()
 {
     while (segments.empty()) {
-        if (scanStatus == MarkupScanner::Status::NeedsMore && !growText())
-            return fail(NotConverted, QStringLiteral("a construct too long to hold"));
-        if (scanStatus != MarkupScanner::Status::Going)
-            return std::nullopt;
-        // A scan cuts a batch's worth of items at least, since each closes its batches.
-        scanStatus
-            = scanner.scan(std::max(limits.bytesPerPiece, doctypeShare * fixedShare()), *this);
-        if (scanStatus == MarkupScanner::Status::Declined)
-            return fail(NotConverted, QStringLiteral("the scanner does not take the text"));
-        // Each scan's batches go before its placeholders, so that once the reader has passed
-        // a placeholder its batch may be released.
-        closeBatch();
-        afterPlaceholder = false;
-        // All before the first item lies outside the items, so the DOCTYPE stands in the
-        // skeleton where it stands in the text.
-        const std::string_view doctype = scanner.doctype();
-        if (translationDoctypeEnd && !doctype.empty())
-            *translationDoctypeEnd = std::size_t(doctype.data() - text.data()) + doctype.size();
-        if (status != Converted)
+        if (!scanOn())
             return std::nullopt;
     }
     QByteArray piece = takePiece();
@@ -94,6 +76,46 @@ std::optional<DecodedPiece> SkeletonSource::next()
         return fail(NotConverted, QStringLiteral("bytes that are not UTF-8"));
     skeletonUnits += pieceUnits;
     return DecodedPiece { std::move(decoded), std::move(piece) };
+}
+
+bool SkeletonSource::scanOn()
+{
+    if (scanStatus == MarkupScanner::Status::NeedsMore && !growText()) {
+        fail(NotConverted, QStringLiteral("a construct too long to hold"));
+        return false;
+    }
+    if (scanStatus != MarkupScanner::Status::Going)
+        return false;
+    // A scan cuts a batch's worth of items at least, since each closes its batches.
+    const std::size_t budget = std::max(limits.bytesPerPiece, doctypeShare * fixedShare());
+    const std::size_t from = scanner.position();
+    scanStatus = scanner.scan(budget, *this);
+    // Text at hand is scanned on in the same batches, so that an input that arrives in short
+    // reads makes no more batches (each of which reads the DOCTYPE again) than one read at
+    // once; but before the reading waits for the input, the batches close, so that their lines
+    // go out first.
+    while (scanStatus == MarkupScanner::Status::NeedsMore && scanner.position() - from < budget
+        && !bytes.wouldWait()) {
+        if (!growText()) {
+            fail(NotConverted, QStringLiteral("a construct too long to hold"));
+            return false;
+        }
+        scanStatus = scanner.scan(budget - (scanner.position() - from), *this);
+    }
+    if (scanStatus == MarkupScanner::Status::Declined) {
+        fail(NotConverted, QStringLiteral("the scanner does not take the text"));
+        return false;
+    }
+    // Each scan's batches go before its placeholders, so that once the reader has passed a
+    // placeholder its batch may be released.
+    closeBatch();
+    afterPlaceholder = false;
+    // All before the first item lies outside the items, so the DOCTYPE stands in the skeleton
+    // where it stands in the text.
+    const std::string_view doctype = scanner.doctype();
+    if (translationDoctypeEnd && !doctype.empty())
+        *translationDoctypeEnd = std::size_t(doctype.data() - text.data()) + doctype.size();
+    return status == Converted;
 }
 
 bool SkeletonSource::growText()
@@ -109,6 +131,9 @@ bool SkeletonSource::growText()
     stuckAt = at;
     text = bytes.text();
     scanner.extend(text, bytes.complete());
+    // The batch being cut holds items that lie past the text it was begun in.
+    if (batch)
+        batch->text = text;
     scanStatus = MarkupScanner::Status::Going;
     return true;
 }

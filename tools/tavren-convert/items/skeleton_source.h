@@ -77,6 +77,8 @@ private:
     // The items' parent as the scanner stands, null at depth 1.
     const std::shared_ptr<const BatchAncestor>& currentParent();
     std::optional<DecodedPiece> fail(ExitStatus failed, const QString& why);
+    // Scans a piece's worth on; false at the end, or where the reading fails.
+    bool scanOn();
     // Waits for more of the text where the scanner needs it; false when none can come.
     bool growText();
 

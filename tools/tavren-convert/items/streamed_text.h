@@ -31,6 +31,7 @@ public:
     qint64 markSize() const override { return mark; }
     bool complete() const override { return ended; }
     bool grow(std::size_t bytes) override;
+    bool wouldWait() const override { return !ended && !input.inputAtHand(); }
     // False once the input has failed, or the text outgrown the room: what was read then is not
     // all of it, even where it reads as a whole document.
     bool intact() const override { return !cutShort; }

@@ -6,6 +6,8 @@
 
 #include <QtCore/QStringDecoder>
 
+#include <poll.h>
+
 namespace {
 
 // The longest byte sequence of one character in any encoding that the decoder knows.
@@ -47,6 +49,14 @@ bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray
     pendingOffset = at;
     lastCharacterEnd = at;
     return true;
+}
+
+bool IncrementalDecoder::inputAtHand() const
+{
+    if (atEnd || !input.isSequential())
+        return true;
+    pollfd ready { input.handle(), POLLIN, 0 };
+    return poll(&ready, 1, 0) > 0;
 }
 
 bool IncrementalDecoder::fail(ExitStatus failed, const QString& why)

@@ -43,6 +43,8 @@ public:
     const QString& failure() const override { return reason; }
 
     qint64 bytesRead() const override { return offset; }
+    // Whether the input has bytes (or its end) ready to be read without waiting.
+    bool inputAtHand() const;
     // The file's size, or -1 for a pipe or terminal.
     qint64 size() const override { return knownSize; }
 
