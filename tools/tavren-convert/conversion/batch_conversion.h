@@ -52,6 +52,7 @@ struct ItemBatch {
     std::vector<std::shared_ptr<const BatchAncestor>> parents;
     std::vector<BatchItem> items;
     std::size_t bytes = 0; // of the items
+    std::size_t largestItem = 0; // in bytes
     // Of what the small document holds besides the items, which each batch copies and reads
     // again: the DOCTYPE and the ancestors' start and end tags.
     std::size_t wrappingBytes = 0;

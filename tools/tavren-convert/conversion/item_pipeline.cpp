@@ -168,7 +168,10 @@ void ItemPipeline::convertWhileOpen()
         lock.unlock();
         std::vector<ItemResult> results;
         for (Slot* slot : mine) {
-            const bool large = slot->bytes >= largeItemBytes;
+            // A batch converts its items one at a time, each as an item alone would.
+            const bool large = slot->bytes >= largeItemBytes
+                || (slot->job.batch
+                    && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes);
             if (large)
                 waitForLargeTurn();
             try {

@@ -275,6 +275,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
     chosenCount += chosen;
     batch->items.push_back({ begin, end, name.size(), chosen, batch->parents.size() - 1 });
     batch->bytes += size;
+    batch->largestItem = std::max(batch->largestItem, size);
 }
 
 void SkeletonSource::closeBatch()
