@@ -14,6 +14,8 @@ import tempfile
 import time
 import unittest
 
+# The shared module is imported from the source tree, which the tests leave as they found it.
+sys.dont_write_bytecode = True
 from dask_testing import Cluster, children, is_alive, joined_parts, part_files, wait_for
 
 DRIVER = CONVERT = None
