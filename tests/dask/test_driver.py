@@ -226,6 +226,7 @@ class WorkerKilled(DriverTest):
                 self.assertIn(hanging["ppid"], [worker.pid for worker in cluster.workers])
                 os.kill(hanging["ppid"], signal.SIGKILL)
                 output, errors = driver.communicate(timeout=120)
+                orphan_left = is_alive(hanging["pid"])
             finally:
                 if driver.poll() is None:
                     driver.kill()
@@ -236,7 +237,7 @@ class WorkerKilled(DriverTest):
         self.assertTrue(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
         self.assertNoRunLeft()
         # The dead worker's command went with it rather than convert on for no one.
-        wait_for(lambda: not is_alive(hanging["pid"]), "end of the orphaned part", seconds=5)
+        self.assertFalse(orphan_left)
 
 
 class Interrupted(DriverTest):
