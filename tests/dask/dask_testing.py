@@ -15,10 +15,11 @@ POLL_SECONDS = 0.01
 ORPHAN_SECONDS = 600
 
 
-def run_driver(driver, *arguments, cwd=None, timeout=STARTUP_SECONDS * 3):
+def run_driver(driver, *arguments, cwd=None, timeout=STARTUP_SECONDS * 3, environment=None):
     return subprocess.run(
         [sys.executable, driver, *arguments],
         cwd=cwd,
+        env=environment,
         stdin=subprocess.DEVNULL,
         capture_output=True,
         text=True,

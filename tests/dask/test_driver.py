@@ -5,6 +5,7 @@
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -120,7 +121,32 @@ class Faults(DriverTest):
                                   "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder)
                 self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stderr, message)
-                self.assertEqual(part_files(self.outdir) if os.path.exists(self.outdir) else [], [])
+                # Without a plan there is no run, and OUTDIR is not touched.
+                self.assertFalse(os.path.exists(self.outdir))
+
+    def test_a_failed_plan_leaves_the_last_run_as_it_was(self):
+        parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
+        self.write_document(parts)
+        self.assertEqual(self.convert().returncode, 0)
+        self.write_document(parts, plan_exit=2, plan_stderr="tavren-convert: no\n")
+        done = self.convert()
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+        self.assertTrue(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+
+    def test_an_unreachable_scheduler_ends_with_status_2(self):
+        with socket.socket() as unused:
+            unused.bind(("127.0.0.1", 0))
+            address = "tcp://127.0.0.1:%d" % unused.getsockname()[1]
+        self.write_document([{"lines": lines_of(1, 1)}])
+        done = run_driver(DRIVER, "--scheduler", address, "--convert", DOUBLE, "--parts", "1",
+                          *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder,
+                          environment={**os.environ, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+        self.assertEqual(done.returncode, 2)
+        self.assertTrue(done.stderr.startswith("tavren-dask: cannot reach the scheduler: "),
+                        done.stderr)
+        self.assertEqual(part_files(self.outdir), [])
+        self.assertNoRunLeft()
 
     def test_a_document_that_changed_after_its_plan_is_refused(self):
         parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1), "sleep": 3}]
