@@ -49,8 +49,8 @@ def plan(arguments):
     if "plan_text" in document:
         sys.stdout.write(document["plan_text"])
         return
-    json.dump({"asked": int(parts), "parts": [{"part": k + 1} for k in range(len(document["parts"]))],
-               **identity(path)}, sys.stdout)
+    numbered = [{"part": k + 1} for k in range(len(document["parts"]))]
+    json.dump({"asked": int(parts), "parts": numbered, **identity(path)}, sys.stdout)
     print()
 
 

@@ -16,7 +16,7 @@ import unittest
 
 # The shared module is imported from the source tree, which the tests leave as they found it.
 sys.dont_write_bytecode = True
-from dask_testing import Cluster, children, is_alive, joined_parts, part_files, wait_for
+from dask_testing import Cluster, children, is_alive, joined_parts, part_files
 
 DRIVER = CONVERT = None
 DOCUMENT_BYTES = 0
@@ -159,7 +159,8 @@ if __name__ == "__main__":
         print(f"skipped: {CONVERT} has no --plan yet, which tavren-dask runs")
         sys.exit(SKIPPED)
     try:
-        import distributed  # noqa: F401
+        import distributed
     except ImportError:
         sys.exit("Dask's distributed module is missing: scripts/install-packages dask")
+    print(f"Dask's distributed {distributed.__version__}")
     unittest.main(argv=[sys.argv[0], *sys.argv[4:]])

@@ -9,12 +9,11 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 # The shared module is imported from the source tree, which the tests leave as they found it.
 sys.dont_write_bytecode = True
-from dask_testing import (Cluster, children, is_alive, joined_parts, part_files, run_driver,
+from dask_testing import (Cluster, is_alive, joined_parts, part_files, run_driver,
                           session_members, wait_for)
 
 DRIVER = DOUBLE = None
@@ -95,7 +94,8 @@ class Faults(DriverTest):
                 self.write_document(parts)
                 done = self.convert()
                 self.assertEqual(done.returncode, status)
-                self.assertEqual(done.stderr, "doc.json:7:3: error: Opening and ending tag mismatch.\n")
+                self.assertEqual(done.stderr,
+                                 "doc.json:7:3: error: Opening and ending tag mismatch.\n")
                 self.assertEqual(part_files(self.outdir),
                                  [f"part-{k:05d}.jsonl" for k in range(1, failing + 1)])
                 self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts[:failing]))
@@ -105,20 +105,23 @@ class Faults(DriverTest):
     def test_what_cannot_run_ends_with_status_2(self):
         two_parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
         cases = {
-            "plan refused": (dict(plan_exit=2, plan_stderr="tavren-convert: cannot read {file}: no\n"),
-                             DOUBLE, "tavren-convert: cannot read doc.json: no\n"),
+            "plan refused": (
+                dict(plan_exit=2, plan_stderr="tavren-convert: cannot read {file}: no\n"),
+                DOUBLE, "tavren-convert: cannot read doc.json: no\n"),
             "plan without parts": (dict(plan_text='{"size": 3}\n'), DOUBLE,
                                    f"tavren-dask: {DOUBLE} --plan wrote no plan with parts\n"),
             "plan not JSON": (dict(plan_text="parts\n"), DOUBLE,
                               f"tavren-dask: {DOUBLE} --plan wrote no plan with parts\n"),
-            "no such command": ({}, os.path.join(self.folder, "absent"),
-                                f"tavren-dask: cannot run {self.folder}/absent: No such file or directory\n"),
+            "no such command": (
+                {}, os.path.join(self.folder, "absent"),
+                f"tavren-dask: cannot run {self.folder}/absent: No such file or directory\n"),
         }
         for name, (document, convert, message) in cases.items():
             with self.subTest(name):
                 self.write_document(two_parts, **document)
                 done = run_driver(DRIVER, "--workers", LOCAL_WORKERS, "--convert", convert,
-                                  "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder)
+                                  "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out",
+                                  cwd=self.folder)
                 self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stderr, message)
                 # Without a plan there is no run, and OUTDIR is not touched.
@@ -141,7 +144,8 @@ class Faults(DriverTest):
         self.write_document([{"lines": lines_of(1, 1)}])
         done = run_driver(DRIVER, "--scheduler", address, "--convert", DOUBLE, "--parts", "1",
                           *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder,
-                          environment={**os.environ, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+                          environment={**os.environ,
+                                       "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
         self.assertEqual(done.returncode, 2)
         self.assertTrue(done.stderr.startswith("tavren-dask: cannot reach the scheduler: "),
                         done.stderr)
@@ -199,7 +203,8 @@ class Usage(DriverTest):
         rows = {
             "nothing": ([], "the following arguments are required: FILE, OUTDIR, --parts"),
             "no parts": (["doc.json", "out"], "the following arguments are required: --parts"),
-            "no OUTDIR": (["--parts", "2", "doc.json"], "the following arguments are required: OUTDIR"),
+            "no OUTDIR": (["--parts", "2", "doc.json"],
+                          "the following arguments are required: OUTDIR"),
             "zero parts": (["--parts", "0", "doc.json", "out"],
                            "argument --parts: needs a number from 1 to 99999, not '0'"),
             "too many parts": (["--parts", "100000", "doc.json", "out"],
@@ -288,6 +293,7 @@ class Interrupted(DriverTest):
             self.assertEqual(driver.returncode, -signal.SIGINT)
             # No worker, nor any part's command, outlives the driver.
             wait_for(lambda: not session_members(driver.pid), "end of the cluster", seconds=10)
+            self.assertFalse(is_alive(hanging["pid"]))
         finally:
             for pid in session_members(driver.pid):
                 os.kill(pid, signal.SIGKILL)
@@ -299,7 +305,8 @@ class Interrupted(DriverTest):
 if __name__ == "__main__":
     DRIVER, DOUBLE = sys.argv[1:3]
     try:
-        import distributed  # noqa: F401
+        import distributed
     except ImportError:
         sys.exit("Dask's distributed module is missing: scripts/install-packages dask")
+    print(f"Dask's distributed {distributed.__version__}")
     unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
