@@ -78,9 +78,10 @@ def session_members(session):
 
 class Cluster:
     """A scheduler and workers of one thread each, without nannies, so that a killed worker
-    stays dead. Use it in a with statement: every process is stopped on the way out."""
+    stays dead; worker_prefix is a command that starts each worker (in a namespace of its own,
+    say). Use it in a with statement: every process is stopped on the way out."""
 
-    def __init__(self, folder, workers):
+    def __init__(self, folder, workers, worker_prefix=()):
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.workers = []
@@ -101,6 +102,7 @@ class Cluster:
                  "--nthreads", "1", "--no-nanny", "--no-dashboard",
                  "--local-directory", os.path.join(folder, f"worker-{number}"),
                  "--death-timeout", str(ORPHAN_SECONDS), "--lifetime", f"{ORPHAN_SECONDS}s"],
+                worker_prefix,
             ))
         import warnings
 
@@ -119,10 +121,10 @@ class Cluster:
         except (OSError, ValueError, KeyError):
             return False
 
-    def _start(self, name, arguments):
+    def _start(self, name, arguments, prefix=()):
         log = open(os.path.join(self.folder, f"{name}.log"), "wb")
         process = subprocess.Popen(
-            [sys.executable, *arguments], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            [*prefix, sys.executable, *arguments], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
             start_new_session=True,
         )
         log.close()

@@ -4,6 +4,7 @@
   python3 test_driver.py DRIVER DOUBLE [unittest arguments, such as a class name]"""
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -269,6 +270,28 @@ class WorkerKilled(DriverTest):
         self.assertNoRunLeft()
         # The dead worker's command went with it rather than convert on for no one.
         self.assertFalse(orphan_left)
+
+
+class NotShared(DriverTest):
+    def test_an_outdir_the_workers_do_not_see_ends_with_status_2(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("a worker with a file system of its own needs root and unshare")
+        os.makedirs(self.outdir)
+        # The worker sees an empty file system of its own at OUTDIR's path, as a worker of
+        # another machine sees a local folder there.
+        own_outdir = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                      'mount -t tmpfs tmpfs "$0" && exec "$@"', self.outdir]
+        parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
+        self.write_document(parts)
+        with Cluster(os.path.join(self.folder, "cluster"), 1, own_outdir) as cluster:
+            done = self.convert(parts="2", cluster=("--scheduler", cluster.address))
+        self.assertEqual(done.returncode, 2)
+        self.assertRegex(done.stderr, r"^tavren-dask: cannot write part 1 into .*/out/"
+                         r"\.tavren-dask-[0-9a-f]+ on .*: No such file or directory \(is OUTDIR"
+                         r" shared with the workers at the same path\?\)\n$")
+        self.assertEqual(part_files(self.outdir), [])
+        self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+        self.assertNoRunLeft()
 
 
 class Interrupted(DriverTest):
