@@ -19,6 +19,7 @@ from dask_testing import (Cluster, is_alive, joined_parts, part_files, run_drive
 
 DRIVER = DOUBLE = None
 LOCAL_WORKERS = "2"
+SKIPPED = 77
 DEPTH_OPTIONS = ["--item-depth", "2"]
 
 
@@ -274,12 +275,15 @@ class WorkerKilled(DriverTest):
 
 class NotShared(DriverTest):
     def test_an_outdir_the_workers_do_not_see_ends_with_status_2(self):
-        if os.geteuid() != 0 or not shutil.which("unshare"):
-            self.skipTest("a worker with a file system of its own needs root and unshare")
+        # Private mounts need root, and a root directory that is a mount point (not a chroot).
+        namespace = ["unshare", "--mount", "--propagation", "private"]
+        if (os.geteuid() != 0 or not shutil.which("unshare")
+                or subprocess.run([*namespace, "true"], capture_output=True).returncode != 0):
+            self.skipTest("no mount namespace of its own can be made here")
         os.makedirs(self.outdir)
         # The worker sees an empty file system of its own at OUTDIR's path, as a worker of
         # another machine sees a local folder there.
-        own_outdir = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+        own_outdir = [*namespace, "sh", "-c",
                       'mount -t tmpfs tmpfs "$0" && exec "$@"', self.outdir]
         parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
         self.write_document(parts)
@@ -332,4 +336,8 @@ if __name__ == "__main__":
     except ImportError:
         sys.exit("Dask's distributed module is missing: scripts/install-packages dask")
     print(f"Dask's distributed {distributed.__version__}")
-    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
+    outcome = unittest.main(argv=[sys.argv[0], *sys.argv[3:]], exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    # ctest shows a class whose every test was skipped as skipped.
+    sys.exit(SKIPPED if outcome.testsRun == len(outcome.skipped) else 0)
