@@ -26,6 +26,8 @@ PARTS = 32
 BROKEN_DOCUMENT_BYTES = 4_000_000
 BROKEN_PARTS = 8
 RUN_SECONDS = 240
+KILL_POLL_SECONDS = 0.002
+ANY_PART_AFTER_POLLS = 50
 NODES_PER_WAY = 8
 TAGGED_NODE_EVERY = 5
 KEYS = ["highway", "name", "surface", "building", "amenity", "source", "oneway", "ref"]
@@ -64,6 +66,14 @@ def write_map_dump(path, size, broken_at=None):
             block.append(f'  <way id="{ways}">\n{refs}{tags(1 + numbers.randrange(3))}  {end}\n')
             written += file.write("".join(block))
         file.write("</osm>\n")
+
+
+def bytes_written(pid):
+    """The size of the file that a part's command writes its lines to, 0 if none."""
+    try:
+        return os.stat(f"/proc/{pid}/fd/1").st_size
+    except OSError:
+        return 0
 
 
 def one_machine(document):
@@ -121,18 +131,24 @@ class OnACluster(unittest.TestCase):
         outdir = os.path.join(self.folder, "killed")
         driver = self.start_driver(self.document, outdir, PARTS)
         killed = None
+        running_seen = 0
         deadline = time.monotonic() + RUN_SECONDS
         while killed is None and driver.poll() is None and time.monotonic() < deadline:
-            for worker in self.cluster.workers:
-                if worker.poll() is None and any("--part" in command
-                                                 for _, command in children(worker.pid)):
-                    self.assertFalse(os.path.exists(os.path.join(outdir, "_SUCCESS")))
-                    os.kill(worker.pid, signal.SIGKILL)
-                    killed = worker
-                    break
-            time.sleep(0.005)
+            running = [(worker, bytes_written(pid)) for worker in self.cluster.workers
+                       if worker.poll() is None
+                       for pid, command in children(worker.pid) if "--part" in command]
+            running_seen += bool(running)
+            # Best a part that has written lines already, which the retry must not double;
+            # parts are short, so after a while any running part will do.
+            chosen = [worker for worker, written in running
+                      if written or running_seen > ANY_PART_AFTER_POLLS]
+            if chosen:
+                self.assertFalse(os.path.exists(os.path.join(outdir, "_SUCCESS")))
+                os.kill(chosen[0].pid, signal.SIGKILL)
+                killed = chosen[0]
+            time.sleep(KILL_POLL_SECONDS)
         status, output, errors = self.finish(driver)
-        self.assertIsNotNone(killed, "no part was seen running on a worker")
+        self.assertIsNotNone(killed, "no part was seen running on a worker: " + errors)
         self.assertFalse(is_alive(killed.pid))
         self.assertEqual(status, 0, errors + self.cluster.log())
         self.assertWholeAnswer(outdir)
@@ -152,7 +168,8 @@ class OnACluster(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    DRIVER, CONVERT = sys.argv[1:3]
+    # The runs start in the document's folder.
+    DRIVER, CONVERT = (os.path.abspath(path) for path in sys.argv[1:3])
     DOCUMENT_BYTES = int(sys.argv[3])
     help_text = subprocess.run([CONVERT, "--help"], capture_output=True, text=True).stdout
     if "--plan" not in help_text:

@@ -330,7 +330,8 @@ class Interrupted(DriverTest):
 
 
 if __name__ == "__main__":
-    DRIVER, DOUBLE = sys.argv[1:3]
+    # The runs start in their test's folder.
+    DRIVER, DOUBLE = (os.path.abspath(path) for path in sys.argv[1:3])
     try:
         import distributed
     except ImportError:
