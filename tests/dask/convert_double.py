@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Tavren developers
+# SPDX-License-Identifier: MIT
+"""A test double of tavren-convert's --plan and --part, for tavren-dask's tests.
+
+Its document is a JSON description of what each part prints, not XML:
+  {"plan_options": ["--item-depth", "2"],       the options --plan must be given
+   "plan_exit": 0, "plan_stderr": "", "plan_text": null,
+   "parts": [{"lines": ["{\"a\":1}"], "exit": 0, "stderr": "{file}:1:2: error: ...",
+              "sleep": 0, "hang_once": "/tmp/marker"}, ...]}
+A part with hang_once, run while that file is absent, prints the first half of its lines,
+writes the file ({"pid": ..., "ppid": ...}) and sleeps, so that a test can kill its worker;
+run again, it prints all its lines. {file} in a message is the FILE the double was given.
+"""
+import json
+import os
+import sys
+import time
+
+HANG_SECONDS = 120
+
+
+def fail(message):
+    print(f"tavren-convert: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
+def read_document(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except OSError as error:
+        fail(f"cannot read {path}: {error.strerror}")
+
+
+def identity(path):
+    status = os.stat(path)
+    return {"size": status.st_size, "mtime": status.st_mtime_ns}
+
+
+def plan(arguments):
+    parts, *options, path = arguments
+    document = read_document(path)
+    if options != document.get("plan_options", []):
+        fail(f"the double expected the options {document.get('plan_options')}, not {options}")
+    sys.stderr.write(document.get("plan_stderr", "").format(file=path))
+    if document.get("plan_exit", 0) != 0:
+        sys.exit(document["plan_exit"])
+    if "plan_text" in document:
+        sys.stdout.write(document["plan_text"])
+        return
+    numbered = [{"part": k + 1} for k in range(len(document["parts"]))]
+    json.dump({"asked": int(parts), "parts": numbered, **identity(path)}, sys.stdout)
+    print()
+
+
+def part(arguments):
+    if len(arguments) != 4 or arguments[1] != "--plan":
+        fail(f"the double expected K --plan PLANFILE FILE, not {arguments}")
+    number, _, plan_path, path = arguments
+    with open(plan_path, encoding="utf-8") as file:
+        made = json.load(file)
+    if {key: made[key] for key in ("size", "mtime")} != identity(path):
+        fail(f"the plan is not for {path} as it is now")
+    entry = read_document(path)["parts"][int(number) - 1]
+    time.sleep(entry.get("sleep", 0))
+    lines = entry.get("lines", [])
+    marker = entry.get("hang_once")
+    if marker and not os.path.exists(marker):
+        for line in lines[: len(lines) // 2]:
+            print(line, flush=True)
+        with open(marker + ".new", "w", encoding="utf-8") as file:
+            json.dump({"pid": os.getpid(), "ppid": os.getppid()}, file)
+        os.rename(marker + ".new", marker)
+        time.sleep(HANG_SECONDS)
+        sys.exit(3)
+    for line in lines:
+        print(line)
+    sys.stdout.flush()
+    sys.stderr.write(entry.get("stderr", "").format(file=path))
+    sys.exit(entry.get("exit", 0))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2 and sys.argv[1] == "--plan":
+        plan(sys.argv[2:])
+    elif len(sys.argv) > 2 and sys.argv[1] == "--part":
+        part(sys.argv[2:])
+    else:
+        fail(f"the double takes --plan or --part, not {sys.argv[1:]}")

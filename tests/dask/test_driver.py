@@ -1,0 +1,344 @@
+# SPDX-FileCopyrightText: 2026 The Tavren developers
+# SPDX-License-Identifier: MIT
+"""tavren-dask's own logic, against a test double of tavren-convert's --plan and --part.
+  python3 test_driver.py DRIVER DOUBLE [unittest arguments, such as a class name]"""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+# The shared module is imported from the source tree, which the tests leave as they found it.
+sys.dont_write_bytecode = True
+from dask_testing import (Cluster, is_alive, joined_parts, part_files, run_driver,
+                          session_members, wait_for)
+
+DRIVER = DOUBLE = None
+LOCAL_WORKERS = "2"
+SKIPPED = 77
+DEPTH_OPTIONS = ["--item-depth", "2"]
+
+
+def lines_of(part, count):
+    return [json.dumps({"item": f"{part}.{line}"}, separators=(",", ":")) for line in range(count)]
+
+
+def expected_text(parts):
+    return "".join(line + "\n" for part in parts for line in part.get("lines", []))
+
+
+class DriverTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tavren-dask-test-")
+        self.outdir = os.path.join(self.folder, "out")
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", "--one-file-system", self.folder], check=True)
+
+    def write_document(self, parts, **rest):
+        # Named relative to the folder, as a user would name it, so that the messages show it.
+        with open(os.path.join(self.folder, "doc.json"), "w", encoding="utf-8") as file:
+            json.dump({"plan_options": DEPTH_OPTIONS, "parts": parts, **rest}, file)
+        return "doc.json"
+
+    def convert(self, *options, parts="8", cluster=("--workers", LOCAL_WORKERS)):
+        return run_driver(DRIVER, *cluster, "--convert", DOUBLE, "--parts", parts,
+                          *DEPTH_OPTIONS, *options, "doc.json", "out", cwd=self.folder)
+
+    def read_part(self, number):
+        with open(os.path.join(self.outdir, f"part-{number:05d}.jsonl"), encoding="utf-8") as file:
+            return file.read()
+
+    def assertNoRunLeft(self):
+        self.assertEqual([name for name in os.listdir(self.outdir) if name.startswith(".")], [])
+
+
+class PartsInOrder(DriverTest):
+    def test_every_part_in_its_file_in_order_then_the_marker(self):
+        # The first part is the slowest, so it finishes last: the files still follow the plan.
+        parts = [{"lines": lines_of(1, 3), "sleep": 2}, {"lines": lines_of(2, 1)},
+                 {"lines": []}, {"lines": lines_of(4, 5)}, {"lines": lines_of(5, 2)}]
+        self.write_document(parts)
+        done = self.convert()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, "")
+        self.assertEqual(done.stdout, "")
+        # Eight parts were asked for; the plan made five, and five are written.
+        self.assertEqual(part_files(self.outdir), [f"part-{k:05d}.jsonl" for k in range(1, 6)])
+        for number, part in enumerate(parts, start=1):
+            self.assertEqual(self.read_part(number), expected_text([part]), f"part {number}")
+        self.assertEqual(os.path.getsize(os.path.join(self.outdir, "_SUCCESS")), 0)
+        self.assertNoRunLeft()
+
+    def test_options_reach_the_plan(self):
+        for options in (["--item-depth", "3"], ["--item-path", "/osm/*"]):
+            with self.subTest(options=options):
+                parts = [{"lines": lines_of(1, 2)}, {"lines": lines_of(2, 2)}]
+                self.write_document(parts, plan_options=options)
+                done = run_driver(DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE,
+                                  "--parts", "2", *options, "doc.json", "out", cwd=self.folder)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+
+
+class Faults(DriverTest):
+    def test_a_fault_keeps_the_parts_up_to_it(self):
+        # (failing part, its status): the lines before the fault stay, whatever the status.
+        for failing, status in ((1, 1), (3, 1), (5, 1), (3, 2)):
+            with self.subTest(failing=failing, status=status):
+                parts = [{"lines": lines_of(k, 2)} for k in range(1, 6)]
+                parts[failing - 1].update(
+                    exit=status, stderr="{file}:7:3: error: Opening and ending tag mismatch.\n")
+                self.write_document(parts)
+                done = self.convert()
+                self.assertEqual(done.returncode, status)
+                self.assertEqual(done.stderr,
+                                 "doc.json:7:3: error: Opening and ending tag mismatch.\n")
+                self.assertEqual(part_files(self.outdir),
+                                 [f"part-{k:05d}.jsonl" for k in range(1, failing + 1)])
+                self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts[:failing]))
+                self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+                self.assertNoRunLeft()
+
+    def test_what_cannot_run_ends_with_status_2(self):
+        two_parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
+        cases = {
+            "plan refused": (
+                dict(plan_exit=2, plan_stderr="tavren-convert: cannot read {file}: no\n"),
+                DOUBLE, "tavren-convert: cannot read doc.json: no\n"),
+            "plan without parts": (dict(plan_text='{"size": 3}\n'), DOUBLE,
+                                   f"tavren-dask: {DOUBLE} --plan wrote no plan with parts\n"),
+            "plan not JSON": (dict(plan_text="parts\n"), DOUBLE,
+                              f"tavren-dask: {DOUBLE} --plan wrote no plan with parts\n"),
+            "no such command": (
+                {}, os.path.join(self.folder, "absent"),
+                f"tavren-dask: cannot run {self.folder}/absent: No such file or directory\n"),
+        }
+        for name, (document, convert, message) in cases.items():
+            with self.subTest(name):
+                self.write_document(two_parts, **document)
+                done = run_driver(DRIVER, "--workers", LOCAL_WORKERS, "--convert", convert,
+                                  "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out",
+                                  cwd=self.folder)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr, message)
+                # Without a plan there is no run, and OUTDIR is not touched.
+                self.assertFalse(os.path.exists(self.outdir))
+
+    def test_a_failed_plan_leaves_the_last_run_as_it_was(self):
+        parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
+        self.write_document(parts)
+        self.assertEqual(self.convert().returncode, 0)
+        self.write_document(parts, plan_exit=2, plan_stderr="tavren-convert: no\n")
+        done = self.convert()
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+        self.assertTrue(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+
+    def test_an_unreachable_scheduler_ends_with_status_2(self):
+        with socket.socket() as unused:
+            unused.bind(("127.0.0.1", 0))
+            address = "tcp://127.0.0.1:%d" % unused.getsockname()[1]
+        self.write_document([{"lines": lines_of(1, 1)}])
+        done = run_driver(DRIVER, "--scheduler", address, "--convert", DOUBLE, "--parts", "1",
+                          *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder,
+                          environment={**os.environ,
+                                       "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+        self.assertEqual(done.returncode, 2)
+        self.assertTrue(done.stderr.startswith("tavren-dask: cannot reach the scheduler: "),
+                        done.stderr)
+        self.assertEqual(part_files(self.outdir), [])
+        self.assertNoRunLeft()
+
+    def test_a_document_that_changed_after_its_plan_is_refused(self):
+        parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1), "sleep": 3}]
+        path = os.path.join(self.folder, self.write_document(parts))
+        driver = subprocess.Popen(
+            [sys.executable, DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE,
+             "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        wait_for(lambda: os.path.isdir(self.outdir), "output folder")
+        with open(path, "a", encoding="utf-8") as file:
+            file.write(" ")
+        output, errors = driver.communicate(timeout=120)
+        self.assertEqual(driver.returncode, 2, errors)
+        self.assertIn("the plan is not for", errors)
+        self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+
+
+class StaleParts(DriverTest):
+    def fill_outdir_with_an_earlier_run(self, parts):
+        os.makedirs(os.path.join(self.outdir, ".tavren-dask-0123"))
+        for number in range(1, parts + 1):
+            with open(os.path.join(self.outdir, f"part-{number:05d}.jsonl"), "w") as file:
+                file.write('{"earlier":"run"}\n')
+        for name in ("_SUCCESS", "notes.txt"):
+            open(os.path.join(self.outdir, name), "w").close()
+
+    def test_parts_beyond_the_answer_are_removed(self):
+        # (parts of this run, the failing one or None)
+        for count, failing in ((3, None), (5, 2), (9, None)):
+            with self.subTest(count=count, failing=failing):
+                self.fill_outdir_with_an_earlier_run(7)
+                parts = [{"lines": lines_of(k, 1)} for k in range(1, count + 1)]
+                if failing:
+                    parts[failing - 1].update(exit=1, stderr="{file}:1:1: error: x\n")
+                self.write_document(parts)
+                done = self.convert(parts="9")
+                kept = failing or count
+                self.assertEqual(done.returncode, 1 if failing else 0, done.stderr)
+                self.assertEqual(part_files(self.outdir),
+                                 [f"part-{k:05d}.jsonl" for k in range(1, kept + 1)])
+                self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts[:kept]))
+                self.assertEqual(os.path.exists(os.path.join(self.outdir, "_SUCCESS")), not failing)
+                # What is no part of a run is left alone.
+                self.assertTrue(os.path.exists(os.path.join(self.outdir, "notes.txt")))
+                self.assertNoRunLeft()
+
+
+class Usage(DriverTest):
+    def test_usage_errors(self):
+        rows = {
+            "nothing": ([], "the following arguments are required: FILE, OUTDIR, --parts"),
+            "no parts": (["doc.json", "out"], "the following arguments are required: --parts"),
+            "no OUTDIR": (["--parts", "2", "doc.json"],
+                          "the following arguments are required: OUTDIR"),
+            "zero parts": (["--parts", "0", "doc.json", "out"],
+                           "argument --parts: needs a number from 1 to 99999, not '0'"),
+            "too many parts": (["--parts", "100000", "doc.json", "out"],
+                               "argument --parts: needs a number from 1 to 99999, not '100000'"),
+            "parts not a number": (["--parts", "2x", "doc.json", "out"],
+                                   "argument --parts: needs a number from 1 to 99999, not '2x'"),
+            "zero workers": (["--workers", "0", "--parts", "2", "doc.json", "out"],
+                             "argument --workers: needs a number of 1 or more, not '0'"),
+            "depth and path": (["--parts", "2", "--item-depth", "2", "--item-path", "/a/b",
+                                "doc.json", "out"],
+                               "argument --item-path: not allowed with argument --item-depth"),
+            "scheduler and workers": (["--scheduler", "tcp://127.0.0.1:1", "--workers", "2",
+                                       "--parts", "2", "doc.json", "out"],
+                                      "argument --workers: not allowed with argument --scheduler"),
+            "unknown option": (["--parts", "2", "doc.json", "out", "--jobs"],
+                               "unrecognized arguments: --jobs"),
+        }
+        self.write_document([{"lines": lines_of(1, 1)}])
+        for name, (arguments, message) in rows.items():
+            with self.subTest(name):
+                done = run_driver(DRIVER, "--convert", DOUBLE, *arguments, cwd=self.folder)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr, f"tavren-dask: {message}\n"
+                                 "Try 'tavren-dask --help' for more information.\n")
+                self.assertFalse(os.path.exists(self.outdir))
+
+    def test_help_names_the_usage_and_exits_0(self):
+        done = run_driver(DRIVER, "--help")
+        self.assertEqual(done.returncode, 0)
+        self.assertTrue(done.stdout.startswith("usage: tavren-dask [--scheduler ADDRESS"))
+        self.assertEqual(done.stderr, "")
+
+
+class WorkerKilled(DriverTest):
+    def test_a_part_whose_worker_dies_runs_again_whole_and_once(self):
+        marker = os.path.join(self.folder, "hanging-part")
+        parts = [{"lines": lines_of(k, 6)} for k in range(1, 7)]
+        parts[2]["hang_once"] = marker
+        self.write_document(parts)
+        with Cluster(os.path.join(self.folder, "cluster"), workers=2) as cluster:
+            driver = subprocess.Popen(
+                [sys.executable, DRIVER, "--scheduler", cluster.address, "--convert", DOUBLE,
+                 "--parts", "6", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                wait_for(lambda: os.path.exists(marker), "hanging part")
+                with open(marker, encoding="utf-8") as file:
+                    hanging = json.load(file)
+                self.assertIn(hanging["ppid"], [worker.pid for worker in cluster.workers])
+                os.kill(hanging["ppid"], signal.SIGKILL)
+                output, errors = driver.communicate(timeout=120)
+                orphan_left = is_alive(hanging["pid"])
+            finally:
+                if driver.poll() is None:
+                    driver.kill()
+                if is_alive(hanging["pid"]):
+                    os.kill(hanging["pid"], signal.SIGKILL)
+            self.assertEqual(driver.returncode, 0, errors + cluster.log())
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+        self.assertTrue(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+        self.assertNoRunLeft()
+        # The dead worker's command went with it rather than convert on for no one.
+        self.assertFalse(orphan_left)
+
+
+class NotShared(DriverTest):
+    def test_an_outdir_the_workers_do_not_see_ends_with_status_2(self):
+        # Private mounts need root, and a root directory that is a mount point (not a chroot).
+        namespace = ["unshare", "--mount", "--propagation", "private"]
+        if (os.geteuid() != 0 or not shutil.which("unshare")
+                or subprocess.run([*namespace, "true"], capture_output=True).returncode != 0):
+            self.skipTest("no mount namespace of its own can be made here")
+        os.makedirs(self.outdir)
+        # The worker sees an empty file system of its own at OUTDIR's path, as a worker of
+        # another machine sees a local folder there.
+        own_outdir = [*namespace, "sh", "-c",
+                      'mount -t tmpfs tmpfs "$0" && exec "$@"', self.outdir]
+        parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
+        self.write_document(parts)
+        with Cluster(os.path.join(self.folder, "cluster"), 1, own_outdir) as cluster:
+            done = self.convert(parts="2", cluster=("--scheduler", cluster.address))
+        self.assertEqual(done.returncode, 2)
+        self.assertRegex(done.stderr, r"^tavren-dask: cannot write part 1 into .*/out/"
+                         r"\.tavren-dask-[0-9a-f]+ on .*: No such file or directory \(is OUTDIR"
+                         r" shared with the workers at the same path\?\)\n$")
+        self.assertEqual(part_files(self.outdir), [])
+        self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+        self.assertNoRunLeft()
+
+
+class Interrupted(DriverTest):
+    def test_sigint_closes_the_local_cluster(self):
+        marker = os.path.join(self.folder, "hanging-part")
+        parts = [{"lines": lines_of(k, 2)} for k in range(1, 5)]
+        parts[1]["hang_once"] = marker
+        self.write_document(parts)
+        driver = subprocess.Popen(
+            [sys.executable, DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE,
+             "--parts", "4", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+        try:
+            wait_for(lambda: os.path.exists(marker), "hanging part")
+            with open(marker, encoding="utf-8") as file:
+                hanging = json.load(file)
+            wait_for(lambda: os.path.exists(os.path.join(self.outdir, "part-00001.jsonl")),
+                     "the first part")
+            self.assertIn(driver.pid, session_members(driver.pid))
+            driver.send_signal(signal.SIGINT)
+            driver.communicate(timeout=60)
+            self.assertEqual(driver.returncode, -signal.SIGINT)
+            # No worker, nor any part's command, outlives the driver.
+            wait_for(lambda: not session_members(driver.pid), "end of the cluster", seconds=10)
+            self.assertFalse(is_alive(hanging["pid"]))
+        finally:
+            for pid in session_members(driver.pid):
+                os.kill(pid, signal.SIGKILL)
+        self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts[:1]))
+        self.assertNoRunLeft()
+
+
+if __name__ == "__main__":
+    # The runs start in their test's folder.
+    DRIVER, DOUBLE = (os.path.abspath(path) for path in sys.argv[1:3])
+    try:
+        import distributed
+    except ImportError:
+        sys.exit("Dask's distributed module is missing: scripts/install-packages dask")
+    print(f"Dask's distributed {distributed.__version__}")
+    outcome = unittest.main(argv=[sys.argv[0], *sys.argv[3:]], exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    # ctest shows a class whose every test was skipped as skipped.
+    sys.exit(SKIPPED if outcome.testsRun == len(outcome.skipped) else 0)
