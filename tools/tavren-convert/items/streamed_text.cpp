@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -19,6 +20,11 @@ constexpr std::size_t roomsToTry[]
     = { std::size_t(1) << 44, std::size_t(1) << 40, std::size_t(1) << 36, std::size_t(1) << 32 };
 // Pages are handed back this many bytes at a time, so the calls cost nothing beside the reading.
 constexpr std::size_t forgetBytesAtLeast = 4 * 1024 * 1024;
+// How far the input is read past what the reading waits for.
+constexpr std::size_t readAheadBytes = 16 * 1024 * 1024;
+// While the input keeps it waiting, the thread that reads ahead looks this often whether it is
+// still wanted.
+constexpr int stopCheckMilliseconds = 50;
 
 std::size_t pageSize() { return std::size_t(sysconf(_SC_PAGESIZE)); }
 
@@ -37,6 +43,14 @@ StreamedText::StreamedText(qint64 chunkSize)
 
 StreamedText::~StreamedText()
 {
+    if (reader.joinable()) {
+        {
+            std::lock_guard guard(lock);
+            stopping = true;
+        }
+        wantedMore.notify_all();
+        reader.join();
+    }
     if (base)
         munmap(base, room);
 }
@@ -60,8 +74,9 @@ bool StreamedText::open(const QString& path)
 bool StreamedText::start()
 {
     std::optional<DecodedPiece> piece = input.next();
+    bytesRead = input.bytesRead();
     if (!piece) {
-        ended = true;
+        ended = inputEnded = true;
         cutShort = input.failureStatus() != Converted;
         return !cutShort;
     }
@@ -69,41 +84,119 @@ bool StreamedText::start()
     // Qt's reader and the batches' checks read the text as UTF-8, in the room of the
     // declaration as written.
     declareUtf8(piece->utf8);
-    append(piece->utf8);
+    const auto bytes = std::size_t(piece->utf8.size());
+    if (bytes > room) {
+        ended = inputEnded = true;
+        cutShort = true;
+        return true;
+    }
+    std::memcpy(base, piece->utf8.constData(), bytes);
+    size = arrived = written = bytes;
+    try {
+        reader = std::thread([this] { readAhead(); });
+    } catch (const std::system_error&) {
+        // Read on this thread instead, as grow() asks.
+    }
     return true;
 }
 
-bool StreamedText::append(const QByteArray& bytes)
+bool StreamedText::readPiece()
 {
-    if (std::size_t(bytes.size()) > room - size) {
-        ended = true;
+    std::optional<DecodedPiece> piece = input.next();
+    bytesRead = input.bytesRead();
+    if (!piece) {
+        cutShort = input.failureStatus() != Converted;
+        return false;
+    }
+    const auto bytes = std::size_t(piece->utf8.size());
+    if (bytes > room - written) {
         cutShort = true;
         return false;
     }
-    std::memcpy(base + size, bytes.constData(), std::size_t(bytes.size()));
-    size += std::size_t(bytes.size());
+    std::memcpy(base + written, piece->utf8.constData(), bytes);
+    written += bytes;
     return true;
+}
+
+void StreamedText::publish(bool ended)
+{
+    {
+        std::lock_guard guard(lock);
+        arrived = written;
+        inputEnded = ended;
+    }
+    arrivedMore.notify_all();
+}
+
+// The thread's entry catches all that its work throws: an exception that left the thread would
+// end the process.
+void StreamedText::readAhead()
+{
+    try {
+        for (;;) {
+            {
+                std::unique_lock guard(lock);
+                wantedMore.wait(
+                    guard, [&] { return stopping || arrived < wanted + readAheadBytes; });
+                if (stopping)
+                    return;
+            }
+            while (!input.waitForInput(stopCheckMilliseconds)) {
+                std::lock_guard guard(lock);
+                if (stopping)
+                    return;
+            }
+            const bool more = readPiece();
+            publish(!more);
+            if (!more)
+                return;
+        }
+    } catch (...) {
+        std::lock_guard guard(lock);
+        readFailure = std::current_exception();
+        inputEnded = true;
+        cutShort = true;
+        arrivedMore.notify_all();
+    }
 }
 
 bool StreamedText::grow(std::size_t bytes)
 {
     const std::size_t before = size;
-    while (!ended && size - before < bytes) {
-        std::optional<DecodedPiece> piece = input.next();
-        if (!piece) {
-            ended = true;
-            cutShort = input.failureStatus() != Converted;
-        } else if (!append(piece->utf8)) {
-            ended = true;
-        }
+    if (ended)
+        return false;
+    if (!reader.joinable()) {
+        bool more = true;
+        while (more && written - before < bytes)
+            more = readPiece();
+        arrived = size = written;
+        ended = inputEnded = !more;
+        return size > before;
     }
+    std::unique_lock guard(lock);
+    wanted = std::max(wanted, before + bytes);
+    wantedMore.notify_one();
+    arrivedMore.wait(guard, [&] { return inputEnded || arrived >= before + bytes; });
+    if (readFailure)
+        std::rethrow_exception(readFailure);
+    size = arrived;
+    ended = inputEnded;
     return size > before;
+}
+
+bool StreamedText::wouldWait() const
+{
+    if (ended)
+        return false;
+    if (!reader.joinable())
+        return !input.inputAtHand();
+    std::lock_guard guard(lock);
+    return !inputEnded && arrived == size;
 }
 
 void StreamedText::forgetBefore(
     std::size_t needed, std::size_t resumable, const std::vector<KeptSpan>& kept)
 {
-    const std::size_t offset = std::min(needed, resumable);
 #ifdef MADV_DONTNEED
     const std::size_t page = pageSize();
     const auto forget = [&](std::size_t begin, std::size_t end) {
@@ -119,7 +212,7 @@ void StreamedText::forgetBefore(
                             return true;
                         }),
         keptPages.end());
-    const std::size_t end = std::min(offset, size) / page * page;
+    const std::size_t end = std::min({ needed, resumable, size }) / page * page;
     if (end < forgotten + forgetBytesAtLeast)
         return;
     std::size_t from = forgotten;

@@ -7,12 +7,18 @@
 #include "reading/incremental_decoding.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The text of a document that arrives a chunk at a time, from a pipe or in an encoding other
 // than UTF-8, decoded to UTF-8 on the way, held in one reservation of address space where each
 // byte stays at its offset: what is read is appended, and the pages before what is still
-// needed are handed back, so that a window of the text is held, not the whole.
+// needed are handed back, so that a window of the text is held, not the whole. A thread of its
+// own reads and decodes a little ahead of what the reading asks for, so that reading the input
+// costs the reading thread nothing.
 class StreamedText : public DocumentBytes {
 public:
     explicit StreamedText(qint64 chunkSize = IncrementalDecoder::defaultChunkSize);
@@ -23,38 +29,57 @@ public:
     // False when the input cannot be opened or the room cannot be reserved; the decoder then
     // says why, or nothing was read.
     bool open(const QString& path);
-    // Reads on to the end of the XML declaration, where the encoding is decided; false when
-    // the input fails first.
+    // Reads the first piece, where the encoding is decided, and starts reading ahead; false
+    // when the input fails first.
     bool start();
 
     std::string_view text() const override { return { base, size }; }
     qint64 markSize() const override { return mark; }
     bool complete() const override { return ended; }
     bool grow(std::size_t bytes) override;
-    bool wouldWait() const override { return !ended && !input.inputAtHand(); }
+    bool wouldWait() const override;
     // False once the input has failed, or the text outgrown the room: what was read then is not
     // all of it, even where it reads as a whole document.
     bool intact() const override { return !cutShort; }
     void forgetBefore(
         std::size_t needed, std::size_t resumable, const std::vector<KeptSpan>& kept) override;
-    qint64 inputRead(std::size_t) const override { return input.bytesRead(); }
+    qint64 inputRead(std::size_t) const override { return bytesRead; }
     qint64 inputSize() const override { return input.size(); }
 
-    // What reads the input, and reads on past the text held once the cut reading gives way.
-    IncrementalDecoder& decoder() { return input; }
+    // Why the input ended, once complete().
+    ExitStatus failureStatus() const { return input.failureStatus(); }
+    const QString& failure() const { return input.failure(); }
 
 private:
-    bool append(const QByteArray& bytes);
+    void readAhead();
+    // Reads a piece into the room past `arrived`; false at the end of the input or of the room.
+    bool readPiece();
+    void publish(bool inputEnded);
 
     IncrementalDecoder input;
     char* base = nullptr;
     std::size_t room = 0;
-    std::size_t size = 0;
     qint64 mark = 0;
+
+    // The reading's view: the text that it has been given, and whether that is all.
+    std::size_t size = 0;
     bool ended = false;
-    std::atomic<bool> cutShort = false; // read on the delivering thread
     std::size_t forgotten = 0; // all before it is handed back, but for `keptPages`
     std::vector<KeptSpan> keptPages; // page-aligned, before `forgotten`, still held
+
+    // Shared with the thread that reads ahead, under `lock` but for what is atomic.
+    mutable std::mutex lock;
+    std::condition_variable arrivedMore;
+    std::condition_variable wantedMore;
+    std::size_t arrived = 0; // bytes in the room
+    std::size_t wanted = 0; // what the reading waits for
+    bool inputEnded = false;
+    bool stopping = false;
+    std::exception_ptr readFailure;
+    std::atomic<bool> cutShort = false;
+    std::atomic<qint64> bytesRead = 0;
+    std::size_t written = 0; // the reading thread's own count of `arrived`
+    std::thread reader;
 };
 
 #endif // TAVREN_CONVERT_STREAMED_TEXT_H

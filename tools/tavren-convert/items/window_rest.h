@@ -6,21 +6,20 @@
 #include "items/streamed_text.h"
 #include "reading/text_source.h"
 
-// The rest of a streamed text from an offset: what the window still holds from there, then
-// what its decoder reads on, with the decoder's failure.
+// The rest of a streamed text from an offset, for Qt's reader alone: what the window holds
+// from there, and what arrives after, with the input's failure at the end.
 class WindowRest : public TextSource {
 public:
     WindowRest(StreamedText& text, std::size_t from, qint64 pieceSize);
 
     std::optional<DecodedPiece> next() override;
-    ExitStatus failureStatus() const override { return decoder.failureStatus(); }
-    const QString& failure() const override { return decoder.failure(); }
-    qint64 bytesRead() const override { return decoder.bytesRead(); }
-    qint64 size() const override { return decoder.size(); }
+    ExitStatus failureStatus() const override { return text.failureStatus(); }
+    const QString& failure() const override { return text.failure(); }
+    qint64 bytesRead() const override { return text.inputRead(at); }
+    qint64 size() const override { return text.inputSize(); }
 
 private:
     StreamedText& text;
-    IncrementalDecoder& decoder;
     std::size_t at;
     const std::size_t pieceSize;
 };

@@ -6,7 +6,10 @@
 
 #include <QtCore/QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,8 +29,11 @@ bool IncrementalDecoder::open(const QString& path)
 {
     const bool fromStdin = path == QLatin1String("-");
     source = fromStdin ? QStringLiteral("<stdin>") : path;
-    const bool opened = fromStdin ? input.open(stdin, QIODevice::ReadOnly)
-                                  : (input.setFileName(path), input.open(QIODevice::ReadOnly));
+    // By its descriptor, with no buffer of the C library's between, so that whether input waits
+    // is what the descriptor says, and what has arrived is read.
+    const bool opened = fromStdin
+        ? input.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        : (input.setFileName(path), input.open(QIODevice::ReadOnly));
     if (!opened)
         return fail(CannotRun,
             QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
@@ -51,12 +57,12 @@ bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray
     return true;
 }
 
-bool IncrementalDecoder::inputAtHand() const
+bool IncrementalDecoder::waitForInput(int milliseconds) const
 {
-    if (atEnd || !input.isSequential())
+    if (atEnd || !input.isSequential() || !pending.isEmpty())
         return true;
     pollfd ready { input.handle(), POLLIN, 0 };
-    return poll(&ready, 1, 0) > 0;
+    return poll(&ready, 1, milliseconds) != 0;
 }
 
 bool IncrementalDecoder::fail(ExitStatus failed, const QString& why)
@@ -70,10 +76,27 @@ bool IncrementalDecoder::fail(ExitStatus failed, const QString& why)
 // Reads on to the next chunk's end, or to the end of the input.
 bool IncrementalDecoder::readChunk()
 {
-    const QByteArray bytes = input.read(chunkSize);
-    if (input.error() != QFileDevice::NoError)
-        return fail(CannotRun,
-            QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
+    QByteArray bytes;
+    if (input.isSequential()) {
+        // One read, which gives what has arrived rather than waiting for a whole chunk: a pipe's
+        // writer may pause, and what it wrote is to be read meanwhile.
+        bytes.resize(qsizetype(chunkSize));
+        ssize_t got;
+        do
+            got = ::read(input.handle(), bytes.data(), std::size_t(chunkSize));
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return fail(CannotRun,
+                QStringLiteral("tavren-convert: cannot read %1: %2")
+                    .arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+        bytes.resize(qsizetype(got));
+    } else {
+        bytes = input.read(chunkSize);
+        if (input.error() != QFileDevice::NoError)
+            return fail(CannotRun,
+                QStringLiteral("tavren-convert: cannot read %1: %2")
+                    .arg(source, input.errorString()));
+    }
     if (bytes.isEmpty())
         atEnd = true;
     offset += bytes.size();

@@ -44,7 +44,9 @@ public:
 
     qint64 bytesRead() const override { return offset; }
     // Whether the input has bytes (or its end) ready to be read without waiting.
-    bool inputAtHand() const;
+    bool inputAtHand() const { return waitForInput(0); }
+    // The same, waiting up to `milliseconds` for them.
+    bool waitForInput(int milliseconds) const;
     // The file's size, or -1 for a pipe or terminal.
     qint64 size() const override { return knownSize; }
 
