@@ -11,6 +11,7 @@
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -69,12 +70,25 @@ bool checked(const ItemBatch& batch)
         == tavren::XmlCheck::WellFormed;
 }
 
+// A name as the translation writes it as a member name: quoted, with a U+FEFF that begins it
+// escaped (json_writer.h); XML names hold nothing else that JSON escapes.
+std::size_t translatedKeySize(std::string_view name)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    constexpr std::string_view escapedMark = "\\uFEFF";
+    const bool leadingMark = name.substr(0, mark.size()) == mark;
+    return name.size() + std::strlen("\"\"") + (leadingMark ? escapedMark.size() - mark.size() : 0);
+}
+
 // What writing the values of the items under one parent needs: its ancestors' start tags with
 // names alone, their end tags and their names, the root first, with room for the item's.
 struct NamedWrapping {
     std::string named;
     std::string closing;
     std::vector<std::string> names;
+    // What the translation's text of an item in them, {"ROOT":{"NAME":VALUE}}, holds besides
+    // the item's value and its name.
+    std::size_t translatedWrapping = 0;
 
     explicit NamedWrapping(const BatchAncestor* parent)
     {
@@ -87,8 +101,10 @@ struct NamedWrapping {
             named += '<';
             named += name;
             named += '>';
+            translatedWrapping += translatedKeySize(name) + std::strlen(":{}");
         }
         names.emplace_back();
+        translatedWrapping += std::strlen("{}:");
     }
 };
 
@@ -150,12 +166,13 @@ ItemResult convertBatch(const ItemBatch& batch)
             document += itemText(batch, item);
             document += wrapping->closing;
             const std::string json = tavren::translateDocument(document.data());
-            tavren::WrittenChild child { name, std::string(), 0 };
-            if (tavren::writeQtJsonValue(
-                    json, wrapping->names, *batch.valueLayout, child.value, child.depth)
-                != tavren::QtJsonWriting::Written)
+            int depth = 0;
+            if (tavren::writeQtJsonValue(json, wrapping->names, *batch.valueLayout, line, depth)
+                    != tavren::QtJsonWriting::Written
+                || json.size() < wrapping->translatedWrapping + translatedKeySize(name))
                 return failed;
-            result.values.push_back(std::move(child));
+            result.values.add(name, line, depth,
+                json.size() - wrapping->translatedWrapping - translatedKeySize(name));
         }
         return result;
     } catch (...) {
