@@ -70,15 +70,10 @@ bool checked(const ItemBatch& batch)
         == tavren::XmlCheck::WellFormed;
 }
 
-// A name as the translation writes it as a member name: quoted, with a U+FEFF that begins it
-// escaped (json_writer.h); XML names hold nothing else that JSON escapes.
-std::size_t translatedKeySize(std::string_view name)
-{
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
-    constexpr std::string_view escapedMark = "\\uFEFF";
-    const bool leadingMark = name.substr(0, mark.size()) == mark;
-    return name.size() + std::strlen("\"\"") + (leadingMark ? escapedMark.size() - mark.size() : 0);
-}
+// A name as the translation writes it as a member name: quoted. XML names hold nothing that
+// JSON escapes, and Qt's reader takes none that begins with U+FEFF, which the translation
+// would escape.
+std::size_t translatedKeySize(std::string_view name) { return name.size() + std::strlen("\"\""); }
 
 // What writing the values of the items under one parent needs: its ancestors' start tags with
 // names alone, their end tags and their names, the root first, with room for the item's.
