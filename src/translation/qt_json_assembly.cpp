@@ -39,8 +39,9 @@ void WrittenChildren::add(
     named.lineBreaks += lineBreaks;
     named.translatedBytes += translatedSize;
     named.deepest = std::max(named.deepest, depth);
-    children_.push_back({ values_.size(), value.size(), lineBreaks, depth });
-    values_ += value;
+    children_.push_back({ named.values.size(), value.size(), lineBreaks, depth });
+    named.values += value;
+    bytes_ += value.size();
 }
 
 // Gives each null of the skeleton the next children of its name, as pieces.
@@ -97,8 +98,8 @@ private:
             }
             if (enclosing + deepest > maxQtJsonDepth)
                 return QtJsonWriting::TooDeep;
-            assembly.pieces_.push_back({ frameTaken, out.size(), 0, chunk.block, chunk.name, first,
-                taken, extraIndent, separated, continuesList, enclosing });
+            assembly.pieces_.push_back({ frameTaken, out.size(), 0, chunk.block, chunk.name,
+                chunk.index, first, taken, extraIndent, separated, continuesList, enclosing });
             frameTaken = out.size();
             continuesList = true;
             count -= taken;
@@ -134,7 +135,7 @@ void QtJsonAssembly::add(WrittenChildren&& children)
         if (isNew)
             groups_.emplace_back();
         Group& group = groups_[found->second];
-        group.chunks.push_back({ block, std::uint32_t(name) });
+        group.chunks.push_back({ block, std::uint32_t(name), chunkCount_++ });
         group.count += named.children.size();
         childTranslatedBytes_ += named.translatedBytes;
         childCount_ += named.children.size();
@@ -170,17 +171,17 @@ QtJsonWriting QtJsonAssembly::plan(const std::string& skeletonJson)
             return QtJsonWriting::Unsure;
     }
     pieces_.push_back(
-        { placed.frameTaken, frame_.size(), 0, noBlock, 0, 0, 0, 0, false, false, 0 });
+        { placed.frameTaken, frame_.size(), 0, noBlock, 0, 0, 0, 0, 0, false, false, 0 });
 
-    piecesLeft_ = std::make_unique<std::atomic<std::size_t>[]>(blocks_.size());
-    for (std::size_t block = 0; block < blocks_.size(); ++block)
-        piecesLeft_[block] = 0;
+    piecesLeft_ = std::make_unique<std::atomic<std::size_t>[]>(chunkCount_);
+    for (std::size_t chunk = 0; chunk < chunkCount_; ++chunk)
+        piecesLeft_[chunk] = 0;
     std::size_t at = 0;
     for (Piece& piece : pieces_) {
         piece.outBegin = at;
         at += pieceSize(piece);
         if (piece.block != noBlock)
-            ++piecesLeft_[piece.block];
+            ++piecesLeft_[piece.chunk];
     }
     size_ = at;
     // Each child's value stands where the skeleton's translation has a null.
@@ -222,7 +223,7 @@ void QtJsonAssembly::write(std::size_t index, char* out)
     if (piece.block == noBlock)
         return;
     const WrittenChildren& block = blocks_[piece.block];
-    const WrittenChildren::Name& named = block.names_[piece.name];
+    WrittenChildren::Name& named = blocks_[piece.block].names_[piece.name];
     const std::size_t listIndent = std::size_t(piece.level) * qtJsonIndentWidth;
     for (std::size_t i = piece.first; i < piece.first + piece.count; ++i) {
         if (piece.separated) {
@@ -235,7 +236,7 @@ void QtJsonAssembly::write(std::size_t index, char* out)
             }
         }
         const WrittenChildren::Child& child = block.children_[named.children[i]];
-        const char* value = block.values_.data() + child.begin;
+        const char* value = named.values.data() + child.begin;
         if (piece.extraIndent == 0 || child.lineBreaks == 0) {
             std::memcpy(at, value, child.size);
             at += child.size;
@@ -253,8 +254,10 @@ void QtJsonAssembly::write(std::size_t index, char* out)
         std::memcpy(at, value, std::size_t(end - value));
         at += end - value;
     }
-    if (piecesLeft_[piece.block].fetch_sub(1, std::memory_order_acq_rel) == 1)
-        blocks_[piece.block] = WrittenChildren();
+    // A name's values in one buffer lie together in the output, so they go as soon as they
+    // are copied.
+    if (piecesLeft_[piece.chunk].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        std::string().swap(named.values);
 }
 
 } // namespace tavren

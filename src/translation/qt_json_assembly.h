@@ -19,7 +19,7 @@
 namespace tavren {
 
 // The values of consecutive children of the root, each as writeQtJsonValue wrote it, in one
-// buffer rather than one allocation each, with what the assembly needs of each name: its
+// buffer a name rather than one allocation each, with what the assembly needs of each name: its
 // children in document order, their sizes and their deepest nesting, summed where the children
 // were written.
 class WrittenChildren {
@@ -27,20 +27,21 @@ public:
     // `translatedSize` is the size of the value in the translation's JSON text.
     void add(std::string_view name, std::string_view value, int depth, std::size_t translatedSize);
 
-    std::size_t bytes() const { return values_.size(); }
+    std::size_t bytes() const { return bytes_; }
     std::size_t count() const { return children_.size(); }
 
 private:
     friend class QtJsonAssembly;
 
     struct Child {
-        std::size_t begin; // in values_
+        std::size_t begin; // in its name's values
         std::size_t size;
         std::size_t lineBreaks;
         int depth;
     };
     struct Name {
         std::string name;
+        std::string values; // of its children, which follow each other in the output
         std::vector<std::uint32_t> children; // into children_, in document order
         std::size_t valueBytes = 0;
         std::size_t lineBreaks = 0;
@@ -48,11 +49,11 @@ private:
         int deepest = 0;
     };
 
-    std::string values_;
     std::vector<Child> children_;
     std::vector<Name> names_; // in the order first met
     std::unordered_map<std::string, std::uint32_t> nameIndex_;
     std::uint32_t lastName_ = 0; // siblings often share the name of the one before
+    std::size_t bytes_ = 0;
 };
 
 // Writes what writeQtJsonDocument writes of a whole document's translation from the
@@ -85,15 +86,17 @@ public:
     std::size_t pieces() const { return pieces_.size(); }
 
     // Writes piece `piece` at its place in `out`, of size() bytes. Different pieces may be
-    // written at once on different threads; each buffer of children goes once its last piece
-    // is written, on the thread that wrote it.
+    // written at once on different threads; each buffer of values goes once its last piece is
+    // written, on the thread that wrote it.
     void write(std::size_t piece, char* out);
 
 private:
     class Slots;
+    // The children of one name in one buffer.
     struct Chunk {
         std::uint32_t block;
         std::uint32_t name; // into the block's names_
+        std::size_t index; // among all chunks
     };
     struct Group {
         std::vector<Chunk> chunks;
@@ -108,6 +111,7 @@ private:
         std::size_t outBegin;
         std::uint32_t block;
         std::uint32_t name;
+        std::size_t chunk; // its index
         std::size_t first; // into the name's children; `count` of them
         std::size_t count;
         std::size_t extraIndent; // after each line break of a value
@@ -124,7 +128,8 @@ private:
     std::vector<Group> groups_;
     std::string frame_;
     std::vector<Piece> pieces_;
-    std::unique_ptr<std::atomic<std::size_t>[]> piecesLeft_; // of each block
+    std::size_t chunkCount_ = 0;
+    std::unique_ptr<std::atomic<std::size_t>[]> piecesLeft_; // of each chunk
     std::size_t size_ = 0;
     std::size_t translatedSize_ = 0;
     std::size_t childTranslatedBytes_ = 0;
