@@ -7,6 +7,7 @@
 #include <checked_translation.h>
 #include <qt_json_assembly.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -17,6 +18,10 @@
 
 namespace {
 
+// Copying this much takes longer than starting a thread, so each helper has at least this much
+// of the output to write.
+constexpr std::size_t bytesPerWritingThread = 256 * 1024;
+
 // The pieces go to whichever thread is free, the calling one too, so that a thread that could
 // not be made leaves its share to the others.
 void writeOnThreads(tavren::QtJsonAssembly& assembly, char* out, int threads)
@@ -26,10 +31,12 @@ void writeOnThreads(tavren::QtJsonAssembly& assembly, char* out, int threads)
         for (std::size_t piece; (piece = next.fetch_add(1)) < assembly.pieces();)
             assembly.write(piece, out);
     };
+    const std::size_t helperCount = std::min(
+        { std::size_t(threads - 1), assembly.size() / bytesPerWritingThread, assembly.pieces() });
     std::vector<std::thread> helpers;
     try {
-        helpers.reserve(std::size_t(threads - 1));
-        for (int helper = 1; helper < threads; ++helper)
+        helpers.reserve(helperCount);
+        while (helpers.size() < helperCount)
             helpers.emplace_back(writePieces);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
