@@ -157,6 +157,7 @@ QtJsonWriting QtJsonAssembly::plan(const std::string& skeletonJson)
         document.Parse<rapidjson::kParseIterativeFlag>(skeletonJson.data(), skeletonJson.size());
         if (document.HasParseError())
             return QtJsonWriting::Unsure;
+        // The skeleton's text comes out at about its translation's size, more with indentation.
         frame_.reserve(skeletonJson.size() + skeletonJson.size() / 2);
         QtJsonOutput output(
             indented_ ? JsonLayout::Indented : JsonLayout::Compact, frame_, &placed);
