@@ -4,7 +4,8 @@
 // Holds tavren-convert's parallel readings (the markup scanner, batches checked on threads, Qt's
 // reader over what lies outside them) against the serial ones on one thread: for items, with the
 // serial reading where the parallel one gives way, the same lines, exit status and message; for a
-// whole document assembled from its root's children, the same bytes in both layouts.
+// whole document assembled from its root's children, the same bytes in both layouts, taken by the
+// threads exactly when its translation fits the limit on the JSON text.
 //
 // The first byte picks the items (every element at depth 1, 2 or 3, or those at /*/a) or the
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
@@ -13,9 +14,12 @@
 
 #include <QtCore/QFile>
 
+#include <checked_translation.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +45,44 @@ CuttingLimits limitsFor(std::uint8_t choice)
     return limits;
 }
 
+// The size of the whole document's translation as one thread makes it, 0 where it makes none.
+std::size_t translatedSize(const std::uint8_t* text, std::size_t size)
+{
+    const QString xml = QString::fromUtf8(reinterpret_cast<const char*>(text), qsizetype(size));
+    const tavren::XmlCheck check = tavren::checkXml(xml, tavren::maxConvertibleDepth);
+    if (check.result != tavren::XmlCheck::WellFormed)
+        return 0;
+    try {
+        return tavren::translateCheckedXml(xml, check).size();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The threads take a whole document exactly when its translation fits the limit on the JSON
+// text, which they reckon from its parts.
+QString jsonSizeLimitDisagreement(
+    const QString& path, const std::uint8_t* text, std::size_t size, CuttingLimits limits)
+{
+    const std::size_t translated = translatedSize(text, size);
+    if (translated == 0)
+        return QString();
+    for (const std::size_t limit : { translated, translated - 1 }) {
+        ParallelRoute route {};
+        const QString disagreement
+            = wholeDisagreement(path, QJsonDocument::Compact, &route, limits, limit);
+        if (!disagreement.isEmpty())
+            return disagreement;
+        if ((route == ParallelRoute::Taken) != (limit == translated))
+            return QStringLiteral("a translation of %1 bytes, the limit %2: %3")
+                .arg(translated)
+                .arg(limit)
+                .arg(route == ParallelRoute::Taken ? QStringLiteral("taken")
+                                                   : QStringLiteral("fell back"));
+    }
+    return QString();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,10 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         disagreement
             = parallelDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
     } else {
+        ParallelRoute route {};
         for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
             if (disagreement.isEmpty())
-                disagreement = wholeDisagreement(path, format, nullptr, limitsFor(data[0]));
+                disagreement = wholeDisagreement(path, format, &route, limitsFor(data[0]));
         }
+        // Taken, the text is UTF-8, which Qt decodes as the command does but for a leading
+        // byte order mark, which it keeps.
+        const bool leadingMark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
+        if (disagreement.isEmpty() && route == ParallelRoute::Taken && !leadingMark)
+            disagreement = jsonSizeLimitDisagreement(path, data + 1, size - 1, limitsFor(data[0]));
     }
     if (!disagreement.isEmpty()) {
         std::fprintf(stderr, "choice %d: %s\n", data[0] % 8, disagreement.toUtf8().constData());

@@ -236,6 +236,11 @@ void AssemblyTest::handMadeParts_data()
                QStringLiteral("a"), QStringLiteral("\U00010400") }
         << QStringLiteral("{\"r\":{\"\uFF5A\":\"0\",\"\U00010400\":[\"1\",\"3\"],\"a\":\"2\"}}")
                .toUtf8();
+    // Not a list of the children alone: each null takes the next child of its name in turn.
+    QTest::newRow("a list that holds a string between the children")
+        << QByteArray(R"({"r":{"a":[null,"x",null],"b":null}})")
+        << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a") }
+        << QByteArray(R"({"r":{"a":["0","x","2"],"b":"1"}})");
     QTest::newRow("a child too few") << QByteArray(R"({"r":{"a":null,"b":null}})")
                                      << QStringList { QStringLiteral("a") } << QByteArray();
     QTest::newRow("a child too many")

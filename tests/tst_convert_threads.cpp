@@ -235,6 +235,10 @@ void ConvertThreadsTest::severalThreadsMatchOne_data()
         << QStringList { "--item-depth", "2", "failing-then-large.xml" } << QString() << 1;
     QTest::newRow("several files' items, one not well-formed")
         << QStringList { "--item-depth", "2", "many.xml", "bad.xml", "many.xml" } << QString() << 1;
+    // Its children's values go to their places in the output on all the threads at once.
+    QTest::newRow("one whole file, indented") << QStringList { "many.xml" } << QString() << 0;
+    QTest::newRow("one whole file, compact")
+        << QStringList { "--compact", "many.xml" } << QString() << 0;
     QTest::newRow("several whole files, one not well-formed")
         << QStringList { "many.xml", "bad.xml", "many.xml", "many.xml", "bad.xml", "many.xml" }
         << QString() << 1;

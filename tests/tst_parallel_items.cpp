@@ -27,6 +27,22 @@ QByteArray records(int count)
     return text;
 }
 
+// Children whose names come round in an uneven cycle, so that each name's list gathers
+// children from every batch, under names that do not sort as they come.
+QByteArray interleaved(int count)
+{
+    static const char* const names[] = { "zeta", "alpha", "zeta", "mid", "alpha", "zeta", "b" };
+    constexpr int nameCount = int(sizeof names / sizeof *names);
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = names[i % nameCount];
+        text += "<" + name + (i % 3 == 0 ? " k=\"" + QByteArray::number(i) + "\">" : ">")
+            + (i % 5 == 0 ? "<in>" + QByteArray::number(i) + "</in><in/>" : QByteArray::number(i))
+            + "</" + name + ">\n";
+    }
+    return text;
+}
+
 // A row for each document in `directory` (and below it, up to `limit` of them) and selection.
 void addDocuments(const QString& directory, const QString& label,
     const QList<QPair<QString, ItemSelection>>& selections, int limit = -1)
@@ -91,6 +107,8 @@ private slots:
     void wholeAgreesOnEveryDocument();
     void wholeDocuments_data();
     void wholeDocuments();
+    void wholeDocumentsAtTheJsonSizeLimit_data();
+    void wholeDocumentsAtTheJsonSizeLimit();
 
 private:
     // The document in a file of the test's own; empty when it cannot be written.
@@ -332,6 +350,13 @@ void ParallelItemsTest::wholeDocuments_data()
         << "<root>" + deep + deep + "</root>" << fellBack;
     QTest::newRow("a character XML does not allow between children")
         << "<root>" + many + "\x01</root>" << fellBack;
+    QTest::newRow("children of a few names, interleaved, each name's list across batches")
+        << "<root>" + interleaved(3000) + "</root>" << taken;
+    QTest::newRow("mixed content: text and CDATA among children of repeated names") << "<root>lead "
+            + interleaved(500) + " middle <![CDATA[<c>]]>" + interleaved(500)
+            + " tail</root>" << taken;
+    QTest::newRow("one child of each name among many of another")
+        << "<root><first/>" + interleaved(2000) + "<last>z</last></root>" << taken;
 }
 
 void ParallelItemsTest::wholeDocuments()
@@ -347,6 +372,42 @@ void ParallelItemsTest::wholeDocuments()
             const QString disagreement = wholeDisagreement(file, format, &taken, limits);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
             QCOMPARE(taken, route);
+        }
+    }
+}
+
+void ParallelItemsTest::wholeDocumentsAtTheJsonSizeLimit_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    QTest::newRow("children in lists") << "<root>" + interleaved(1000) + "</root>";
+    QTest::newRow("the root's attributes and text beside its children")
+        << "<root a=\"1\">text " + interleaved(300) + " more</root>";
+    QTest::newRow("a lone child") << QByteArray("<root><only>1</only></root>");
+    // The translation writes these as escapes, which its size counts.
+    QTest::newRow("values that the translation escapes")
+        << QByteArray("<root><a>\"q\" \\ &#9;&#10;&#13;</a><b c=\"\xEF\xBB\xBF&#9;\">"
+                      "\xEF\xBB\xBFx</b><a/><b/></root>");
+}
+
+void ParallelItemsTest::wholeDocumentsAtTheJsonSizeLimit()
+{
+    QFETCH(QByteArray, document);
+    const QString file = written(document);
+    QVERIFY(!file.isEmpty());
+    std::string text = document.toStdString();
+    const std::size_t translatedSize = tavren::translateDocument(text.data()).size();
+    QVERIFY(translatedSize > 0);
+
+    for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
+        for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
+            ParallelRoute taken {};
+            QString disagreement = wholeDisagreement(file, format, &taken, limits, translatedSize);
+            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+            QCOMPARE(taken, ParallelRoute::Taken);
+            disagreement = wholeDisagreement(file, format, &taken, limits, translatedSize - 1);
+            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+            QCOMPARE(taken, ParallelRoute::FellBack);
         }
     }
 }

@@ -73,10 +73,11 @@ struct WrittenChild {
 
 // Writes what writeQtJsonDocument writes of the whole document's translation, from the
 // translation of its skeleton and its root's children in document order, written in the same
-// layout. Each child's value is freed once it is copied. Gives TooDeep where a child's value
-// nests too deep in the list that holds it; a child that writeQtJsonValue found TooDeep makes
-// the whole document so, which the caller answers without assembling. Gives Unsure where the
-// children do not match the skeleton's nulls.
+// layout, on one thread: QtJsonAssembly (qt_json_assembly.h) does the same on several, from
+// the values in buffers. Each child's value is freed once it is copied. Gives TooDeep where a
+// child's value nests too deep in the list that holds it; a child that writeQtJsonValue found
+// TooDeep makes the whole document so, which the caller answers without assembling. Gives Unsure
+// where the children do not match the skeleton's nulls.
 QtJsonWriting assembleQtJsonDocument(const std::string& skeletonJson,
     std::vector<WrittenChild>& children, JsonLayout layout, std::string& out);
 

@@ -4,6 +4,7 @@
 #include "assembly_comparison.h"
 
 #include <checked_translation.h>
+#include <qt_json_assembly.h>
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +16,10 @@ namespace {
 constexpr std::size_t contextSize = 200;
 
 const tavren::JsonLayout layouts[] = { tavren::JsonLayout::Compact, tavren::JsonLayout::Indented };
+
+// Children a buffer in the assemblies compared, 0 for the whole list at once: one, so that each
+// name's list spans buffers, and a few, so that a buffer holds several names.
+const qsizetype assembledBlockSizes[] = { 0, 1, 3 };
 
 std::string outcome(tavren::QtJsonWriting result, std::string written)
 {
@@ -95,6 +100,40 @@ std::string assembled(
     return outcome(result, std::move(written));
 }
 
+// The same with the values gathered `perBlock` children to a buffer, as the batches of the
+// command gather them, and the pieces written last first, as threads may write them.
+std::string assembledInBlocks(const RootChildren& parts, const TranslatedParts& translated,
+    tavren::JsonLayout layout, qsizetype perBlock)
+{
+    if (!translated.failure.empty())
+        return translated.failure;
+    tavren::QtJsonAssembly assembly(layout);
+    tavren::WrittenChildren block;
+    const std::string root = parts.rootName.toStdString();
+    std::string value;
+    for (qsizetype i = 0; i < parts.children.size(); ++i) {
+        const std::string name = parts.names.at(i).toStdString();
+        int depth = 0;
+        const tavren::QtJsonWriting result = tavren::writeQtJsonValue(
+            translated.children[std::size_t(i)], { root, name }, layout, value, depth);
+        if (result != tavren::QtJsonWriting::Written)
+            return outcome(result, std::string());
+        block.add(name, value, depth, 0);
+        if (block.count() == std::size_t(perBlock)) {
+            assembly.add(std::move(block));
+            block = tavren::WrittenChildren();
+        }
+    }
+    assembly.add(std::move(block));
+    const tavren::QtJsonWriting result = assembly.plan(translated.skeleton);
+    if (result != tavren::QtJsonWriting::Written)
+        return outcome(result, std::string());
+    std::string written(assembly.size(), '\0');
+    for (std::size_t piece = assembly.pieces(); piece-- > 0;)
+        assembly.write(piece, written.data());
+    return written;
+}
+
 } // namespace
 
 std::string writtenWhole(
@@ -116,19 +155,25 @@ QString assemblyDisagreement(
     const TranslatedParts translated = translatedParts(parts, check);
     for (const tavren::JsonLayout layout : layouts) {
         const std::string whole = writtenWhole(text, check, layout);
-        const std::string fromParts = assembled(parts, translated, layout);
-        if (whole != fromParts) {
-            // From a little before the first byte that differs.
-            const auto same
-                = std::mismatch(whole.begin(), whole.end(), fromParts.begin(), fromParts.end());
-            const std::size_t differs = std::size_t(same.first - whole.begin());
-            const std::size_t from = differs > contextSize ? differs - contextSize : 0;
-            return QStringLiteral("%1 layout, from byte %2:\nwhole:     %3\nassembled: %4")
-                .arg(layout == tavren::JsonLayout::Compact ? QStringLiteral("compact")
-                                                           : QStringLiteral("indented"),
-                    QString::number(from),
-                    QString::fromStdString(whole.substr(from, 2 * contextSize)),
-                    QString::fromStdString(fromParts.substr(from, 2 * contextSize)));
+        for (const qsizetype perBlock : assembledBlockSizes) {
+            const std::string fromParts = perBlock == 0
+                ? assembled(parts, translated, layout)
+                : assembledInBlocks(parts, translated, layout, perBlock);
+            if (whole != fromParts) {
+                // From a little before the first byte that differs.
+                const auto same
+                    = std::mismatch(whole.begin(), whole.end(), fromParts.begin(), fromParts.end());
+                const std::size_t differs = std::size_t(same.first - whole.begin());
+                const std::size_t from = differs > contextSize ? differs - contextSize : 0;
+                return QStringLiteral(
+                    "%1 layout, %2 children a buffer, from byte %3:\nwhole:     %4\nassembled: %5")
+                    .arg(layout == tavren::JsonLayout::Compact ? QStringLiteral("compact")
+                                                               : QStringLiteral("indented"),
+                        perBlock == 0 ? QStringLiteral("all") : QString::number(perBlock),
+                        QString::number(from),
+                        QString::fromStdString(whole.substr(from, 2 * contextSize)),
+                        QString::fromStdString(fromParts.substr(from, 2 * contextSize)));
+            }
         }
     }
     return QString();

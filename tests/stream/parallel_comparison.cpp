@@ -199,10 +199,10 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
 }
 
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
-    ParallelRoute* route, CuttingLimits limits)
+    ParallelRoute* route, CuttingLimits limits, std::size_t jsonSizeLimit)
 {
     const std::optional<Conversion> threaded
-        = convertWholeOnThreads(path, format, parallelThreads, limits);
+        = convertWholeOnThreads(path, format, parallelThreads, limits, jsonSizeLimit);
     if (route)
         *route = threaded ? ParallelRoute::Taken : ParallelRoute::FellBack;
     if (!threaded)

@@ -9,6 +9,8 @@
 
 #include <QtCore/QString>
 
+#include <translation.h>
+
 // How the parallel reading of a document went.
 enum class ParallelRoute {
     Taken, // it gave the answer itself
@@ -32,8 +34,9 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
 
 // Converts the whole document at `path` on several threads and on one, in `format`. Empty when
 // the threads give no answer (`route` says FellBack) or the same bytes as one thread; else what
-// differs.
+// differs. The threads take documents whose translation fits in `jsonSizeLimit` bytes.
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
-    ParallelRoute* route = nullptr, CuttingLimits limits = {});
+    ParallelRoute* route = nullptr, CuttingLimits limits = {},
+    std::size_t jsonSizeLimit = tavren::maxJsonTextSize);
 
 #endif // TAVREN_PARALLEL_COMPARISON_H

@@ -11,6 +11,7 @@
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -69,12 +70,20 @@ bool checked(const ItemBatch& batch)
         == tavren::XmlCheck::WellFormed;
 }
 
+// A name as the translation writes it as a member name: quoted. XML names hold nothing that
+// JSON escapes, and Qt's reader takes none that begins with U+FEFF, which the translation
+// would escape.
+std::size_t translatedKeySize(std::string_view name) { return name.size() + std::strlen("\"\""); }
+
 // What writing the values of the items under one parent needs: its ancestors' start tags with
 // names alone, their end tags and their names, the root first, with room for the item's.
 struct NamedWrapping {
     std::string named;
     std::string closing;
     std::vector<std::string> names;
+    // What the translation's text of an item in them, {"ROOT":{"NAME":VALUE}}, holds besides
+    // the item's value and its name.
+    std::size_t translatedWrapping = 0;
 
     explicit NamedWrapping(const BatchAncestor* parent)
     {
@@ -87,8 +96,10 @@ struct NamedWrapping {
             named += '<';
             named += name;
             named += '>';
+            translatedWrapping += translatedKeySize(name) + std::strlen(":{}");
         }
         names.emplace_back();
+        translatedWrapping += std::strlen("{}:");
     }
 };
 
@@ -150,12 +161,13 @@ ItemResult convertBatch(const ItemBatch& batch)
             document += itemText(batch, item);
             document += wrapping->closing;
             const std::string json = tavren::translateDocument(document.data());
-            tavren::WrittenChild child { name, std::string(), 0 };
-            if (tavren::writeQtJsonValue(
-                    json, wrapping->names, *batch.valueLayout, child.value, child.depth)
-                != tavren::QtJsonWriting::Written)
+            int depth = 0;
+            if (tavren::writeQtJsonValue(json, wrapping->names, *batch.valueLayout, line, depth)
+                    != tavren::QtJsonWriting::Written
+                || json.size() < wrapping->translatedWrapping + translatedKeySize(name))
                 return failed;
-            result.values.push_back(std::move(child));
+            result.values.add(name, line, depth,
+                json.size() - wrapping->translatedWrapping - translatedKeySize(name));
         }
         return result;
     } catch (...) {

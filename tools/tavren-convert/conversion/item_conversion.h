@@ -10,7 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <qt_json_writer.h>
+#include <qt_json_assembly.h>
 
 #include <memory>
 #include <vector>
@@ -56,7 +56,7 @@ struct ItemResult {
     QString error; // one line without its line break; empty when converted
     qint64 lines = 1; // in `line`, which for a batch holds a line for each item it chose
     // For a batch of a whole document's root's children, their values in place of lines.
-    std::vector<tavren::WrittenChild> values {};
+    tavren::WrittenChildren values {};
 };
 
 // Converts the item as parse would and takes its value out of the small document's: what the

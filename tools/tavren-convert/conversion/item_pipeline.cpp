@@ -187,9 +187,8 @@ void ItemPipeline::convertWhileOpen()
         }
         lock.lock();
         for (std::size_t i = 0; i < mine.size(); ++i) {
-            qsizetype bytes = bytesPerItem + results[i].line.size();
-            for (const tavren::WrittenChild& child : results[i].values)
-                bytes += qsizetype(child.value.size());
+            const qsizetype bytes
+                = bytesPerItem + results[i].line.size() + qsizetype(results[i].values.bytes());
             bytesInFlight += bytes - mine[i]->bytes;
             mine[i]->bytes = bytes;
             mine[i]->result = std::move(results[i]);

@@ -5,30 +5,65 @@
 #include "items/cut_reading.h"
 
 #include <checked_translation.h>
-#include <qt_json_writer.h>
+#include <qt_json_assembly.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-std::optional<Conversion> convertWholeOnThreads(
-    const QString& path, QJsonDocument::JsonFormat format, int threads, CuttingLimits limits)
+namespace {
+
+// Copying this much takes longer than starting a thread, so each helper has at least this much
+// of the output to write.
+constexpr std::size_t bytesPerWritingThread = 256 * 1024;
+
+// The pieces go to whichever thread is free, the calling one too, so that a thread that could
+// not be made leaves its share to the others.
+void writeOnThreads(tavren::QtJsonAssembly& assembly, char* out, int threads)
+{
+    std::atomic<std::size_t> next = 0;
+    const auto writePieces = [&] {
+        for (std::size_t piece; (piece = next.fetch_add(1)) < assembly.pieces();)
+            assembly.write(piece, out);
+    };
+    const std::size_t helperCount = std::min(
+        { std::size_t(threads - 1), assembly.size() / bytesPerWritingThread, assembly.pieces() });
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(helperCount);
+        while (helpers.size() < helperCount)
+            helpers.emplace_back(writePieces);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    writePieces();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+std::optional<Conversion> convertWholeOnThreads(const QString& path,
+    QJsonDocument::JsonFormat format, int threads, CuttingLimits limits, std::size_t jsonSizeLimit)
 {
     const tavren::JsonLayout layout = format == QJsonDocument::Indented
         ? tavren::JsonLayout::Indented
         : tavren::JsonLayout::Compact;
-    std::vector<tavren::WrittenChild> children; // on the delivering thread until readCut returns
+    tavren::QtJsonAssembly assembly(layout); // on the delivering thread until readCut returns
     std::string skeleton;
     std::size_t doctypeEnd = 0;
     qint64 chosen = 0;
-    const CutReadingOptions options { limits, wholeOnThreadsLargest,
+    const CutReadingOptions options { limits, -1,
         [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); } };
     const CutReading reading = readCut(
         path, ItemSelection::atDepth(2), threads,
         [&](ItemResult&& result) {
-            for (tavren::WrittenChild& child : result.values)
-                children.push_back(std::move(child));
+            assembly.add(std::move(result.values));
             return true;
         },
         [] { return true; }, [](qint64, qint64) {}, options, chosen);
@@ -46,15 +81,19 @@ std::optional<Conversion> convertWholeOnThreads(
         return std::nullopt;
     }
     std::string().swap(skeleton);
-    std::string written;
-    if (json.empty()
-        || tavren::assembleQtJsonDocument(json, children, layout, written)
-            != tavren::QtJsonWriting::Written)
+    if (json.empty() || assembly.plan(json) != tavren::QtJsonWriting::Written)
         return std::nullopt;
     std::string().swap(json);
-    QByteArray bytes(written.data(), qsizetype(written.size()));
-    std::string().swap(written);
-    if (!bytes.endsWith('\n'))
-        bytes += '\n';
+    // One thread's translation would give nothing, which convertFile says.
+    if (assembly.translatedSize() > jsonSizeLimit)
+        return std::nullopt;
+
+    // Written where it is handed on, with room for the line break that compact text lacks.
+    QByteArray bytes(qsizetype(assembly.size() + 1), Qt::Uninitialized);
+    writeOnThreads(assembly, bytes.data(), threads);
+    if (assembly.size() > 0 && bytes[qsizetype(assembly.size()) - 1] == '\n')
+        bytes.chop(1);
+    else
+        bytes[qsizetype(assembly.size())] = '\n';
     return Conversion { Converted, std::move(bytes), QString() };
 }

@@ -6,19 +6,20 @@
 #include "conversion/convert_file.h"
 #include "items/skeleton_source.h"
 
+#include <translation.h>
+
 #include <optional>
 
 // Converts one whole document on up to `threads` threads: its root's children are cut from the
 // bytes and converted as items are, and the document's JSON is assembled from their values and
-// the translation of the rest, in the bytes that convertFile writes. Takes a regular file in
-// UTF-8 of up to wholeOnThreadsLargest bytes; gives nothing when it does not take the document,
-// or anything in it fails, and convertFile then answers. Throws std::bad_alloc when memory runs
-// out. `limits` lets a test cut a small document into many batches.
-std::optional<Conversion> convertWholeOnThreads(
-    const QString& path, QJsonDocument::JsonFormat format, int threads, CuttingLimits limits = {});
-
-// Larger documents go to convertFile, whose translation tells apart exactly when the JSON text
-// would pass what Qt's JSON reader takes; below this, no translation comes near it.
-constexpr qint64 wholeOnThreadsLargest = 256 * 1024 * 1024;
+// the translation of the rest, in the bytes that convertFile writes, by the threads at once.
+// Takes a regular file in UTF-8 of any size; gives nothing when it does not take the document,
+// or anything in it fails, or the whole document's translation would pass `jsonSizeLimit`
+// bytes, and convertFile then answers (with the limit of Qt's JSON reader, which it tells).
+// Throws std::bad_alloc when memory runs out. `limits` lets a test cut a small document into
+// many batches, and `jsonSizeLimit` lets it meet that limit.
+std::optional<Conversion> convertWholeOnThreads(const QString& path,
+    QJsonDocument::JsonFormat format, int threads, CuttingLimits limits = {},
+    std::size_t jsonSizeLimit = tavren::maxJsonTextSize);
 
 #endif // TAVREN_CONVERT_WHOLE_ON_THREADS_H
