@@ -58,7 +58,7 @@ std::optional<Conversion> convertWholeOnThreads(const QString& path,
     std::string skeleton;
     std::size_t doctypeEnd = 0;
     qint64 chosen = 0;
-    const CutReadingOptions options { limits, -1,
+    const CutReadingOptions options { limits,
         [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); } };
     const CutReading reading = readCut(
         path, ItemSelection::atDepth(2), threads,

@@ -24,7 +24,7 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
 {
     chosen = 0;
     MappedText document;
-    if (selection.atAnyDepth() || !document.open(path, options.largest))
+    if (selection.atAnyDepth() || !document.open(path))
         return CutReading::NotTaken;
     return readCut(document, path, selection, threads, deliver, idle, progress, options, chosen);
 }

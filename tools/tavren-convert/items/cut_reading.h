@@ -14,7 +14,7 @@
 
 // How reading a document by cutting its items from the bytes went.
 enum class CutReading {
-    NotTaken, // not a regular file in UTF-8, or larger than `largest`, or items at any depth
+    NotTaken, // not a regular file in UTF-8, or items at any depth
     Checked, // all of it checked, and every batch delivered
     Failed, // a check, the scanner or a batch failed, or delivery stopped
 };
@@ -22,7 +22,6 @@ enum class CutReading {
 // What the reading may be told apart from the defaults.
 struct CutReadingOptions {
     CuttingLimits limits;
-    qint64 largest = -1; // the largest file taken, in bytes; -1 for any size
     // Called on the source before reading, to set it up for a whole document.
     std::function<void(SkeletonSource&)> prepare;
     // Set, when the reading fails after some batches were delivered, to where it may go on.

@@ -6,9 +6,9 @@
 
 #include <QtCore/QStringConverter>
 
-bool MappedText::open(const QString& path, qint64 largest)
+bool MappedText::open(const QString& path)
 {
-    if (!document.open(path) || (largest >= 0 && qint64(document.bytes().size()) > largest))
+    if (!document.open(path))
         return false;
     all = document.bytes();
     const XmlEncoding encoding

@@ -11,9 +11,8 @@
 // A regular file in UTF-8, mapped: all of its text has arrived from the start.
 class MappedText : public DocumentBytes {
 public:
-    // False for what is no regular file in UTF-8 (a mark allowed), or one larger than
-    // `largest` bytes (-1 for any size).
-    bool open(const QString& path, qint64 largest = -1);
+    // False for what is no regular file in UTF-8 (a mark allowed).
+    bool open(const QString& path);
 
     std::string_view text() const override { return all.substr(std::size_t(mark)); }
     qint64 markSize() const override { return mark; }

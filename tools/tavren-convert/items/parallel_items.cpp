@@ -14,7 +14,7 @@ std::optional<StreamOutcome> streamItemsCut(DocumentBytes& document, const QStri
     const CutReading reading = readCut(
         document, path, selection, threads,
         [&](ItemResult&& result) { return output.append(result.line); },
-        [&] { return output.flush(); }, progress, { limits, -1, nullptr, &resumeFrom }, chosen);
+        [&] { return output.flush(); }, progress, { limits, nullptr, &resumeFrom }, chosen);
     if (!output.error.isEmpty())
         return StreamOutcome { CannotRun, QString() };
     if (reading != CutReading::Checked)
