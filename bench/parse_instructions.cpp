@@ -12,8 +12,8 @@
 
 #include "tavren.h"
 
-#include "../src/converter/checked_translation.h"
-#include "../src/converter/xml_check.h"
+#include <checked_translation.h>
+#include <xml_check.h>
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>

@@ -10,7 +10,7 @@
 #include "items/item_selection.h"
 #include "items/stream_items.h"
 
-#include "../../../src/converter/xml_check.h"
+#include <xml_check.h>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>

@@ -4,9 +4,9 @@
 
 #include <tavren.h>
 
-#include "../../../src/converter/checked_translation.h"
-#include "../../../src/converter/xml_check.h"
-#include "../../../src/translation/translation.h"
+#include <checked_translation.h>
+#include <translation.h>
+#include <xml_check.h>
 
 #include <QtCore/QXmlStreamReader>
 

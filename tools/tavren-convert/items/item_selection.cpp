@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/item_selection.h"
 
-#include "../../../src/converter/xml_check.h"
+#include <xml_check.h>
 
 namespace {
 
