@@ -9,7 +9,7 @@
 // the second the size of the chunks that the stream reads. TAVREN_FUZZ_SKIP_STATEFUL set in the
 // environment leaves out the encoding with shift state.
 #include "conversion/convert_file.h"
-#include "items/stream_items.h"
+#include "output/stream_items.h"
 #include "reading/xml_decoding.h"
 #include "stream_comparison.h"
 

@@ -5,7 +5,7 @@
 // end read as zero bytes rather than raise SIGBUS, the document says it is no longer intact, and
 // the cut reading fails rather than trust it. A SIGBUS of anything else still ends the process.
 
-#include "items/cut_reading.h"
+#include "conversion/cut_reading.h"
 #include "items/mapped_document.h"
 
 #include <QtCore/QFile>

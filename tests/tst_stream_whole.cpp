@@ -4,7 +4,7 @@
 // Every document the project has, streamed item by item at depths 1 to 3, against the whole
 // document's conversion.
 #include "conversion/convert_file.h"
-#include "items/stream_items.h"
+#include "output/stream_items.h"
 #include "reading/incremental_decoding.h"
 #include "reading/xml_decoding.h"
 #include "stream_comparison.h"

@@ -5,10 +5,10 @@
 #include "command_line/progress.h"
 #include "command_line/standard_streams.h"
 #include "conversion/convert_in_order.h"
-#include "conversion/standard_output.h"
-#include "exit_status.h"
 #include "items/item_selection.h"
-#include "items/stream_items.h"
+#include "output/standard_output.h"
+#include "output/stream_items.h"
+#include "reading/exit_status.h"
 
 #include <xml_check.h>
 

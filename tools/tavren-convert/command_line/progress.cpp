@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "command_line/progress.h"
-#include "conversion/standard_output.h"
+#include "output/standard_output.h"
 
 #include <cstdio>
 #include <unistd.h>

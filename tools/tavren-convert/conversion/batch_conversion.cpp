@@ -105,19 +105,6 @@ struct NamedWrapping {
 
 } // namespace
 
-std::vector<const BatchAncestor*> ancestorsOpened(
-    const BatchAncestor* from, const BatchAncestor* to)
-{
-    std::vector<const BatchAncestor*> opened;
-    for (; to && to != from; to = to->parent.get()) {
-        opened.push_back(to);
-        if (from)
-            from = from->parent.get();
-    }
-    std::reverse(opened.begin(), opened.end());
-    return opened;
-}
-
 ItemResult convertBatch(const ItemBatch& batch)
 {
     const ItemResult failed { NotConverted, QByteArray(), QString(), 0 };

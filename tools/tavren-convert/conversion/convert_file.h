@@ -4,7 +4,7 @@
 #ifndef TAVREN_CONVERT_CONVERT_FILE_H
 #define TAVREN_CONVERT_CONVERT_FILE_H
 
-#include "exit_status.h"
+#include "reading/exit_status.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonDocument>

@@ -21,7 +21,7 @@
 // than letting results pile up. With one thread, items are converted and delivered on the
 // submitting thread, as soon as they are released; with several, threads are added up to that
 // number as the work needs them.
-class ItemPipeline {
+class ItemPipeline : public ItemSink {
 public:
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
     // return false from then on. `idle` is called on the delivering thread of several before it
@@ -44,7 +44,7 @@ public:
     // When a thread of the pipeline meets an exception (memory running out outside an item's
     // conversion, which gives a result of its own), delivery stops: submit(), flush() and
     // finish() return false, and finish() throws it once the threads have ended.
-    bool submit(ItemJob&& job);
+    bool submit(ItemJob&& job) override;
     // Hands over the items submitted so far, which submit() gathers into batches.
     bool flush();
     // Waits until all that was submitted has been delivered, or delivery stopped, and ends the

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/whole_on_threads.h"
 
-#include "items/cut_reading.h"
+#include "conversion/cut_reading.h"
 
 #include <checked_translation.h>
 #include <qt_json_assembly.h>

@@ -66,7 +66,7 @@ qint64 lineBreaks(QStringView text)
 } // namespace
 
 ItemReader::ItemReader(const QString& path, const ItemSelection& selection, TextSource& input,
-    ItemPipeline& pipeline, const std::function<bool()>& beforeRead,
+    ItemSink& pipeline, const std::function<bool()>& beforeRead,
     const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress,
     PlaceholderCheck* placeholders)
     : source(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path)

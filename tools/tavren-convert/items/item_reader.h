@@ -3,10 +3,10 @@
 #ifndef TAVREN_CONVERT_ITEM_READER_H
 #define TAVREN_CONVERT_ITEM_READER_H
 
-#include "conversion/item_pipeline.h"
 #include "items/doctype_finder.h"
+#include "items/item_jobs.h"
 #include "items/item_selection.h"
-#include "items/stream_items.h"
+#include "items/stream_outcome.h"
 #include "items/text_device.h"
 #include "items/text_position.h"
 #include "items/text_window.h"
@@ -38,7 +38,7 @@ public:
 class ItemReader {
 public:
     ItemReader(const QString& path, const ItemSelection& selection, TextSource& input,
-        ItemPipeline& pipeline, const std::function<bool()>& beforeRead,
+        ItemSink& pipeline, const std::function<bool()>& beforeRead,
         const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress,
         PlaceholderCheck* placeholders = nullptr);
 
@@ -70,7 +70,7 @@ private:
     const ItemSelection& selection;
     const int itemDepth;
     const bool anyDepth; // items of a name at any depth, not at itemDepth alone
-    ItemPipeline& pipeline;
+    ItemSink& pipeline;
     const std::function<bool()>& beforeRead;
     const std::atomic<bool>& itemRefused;
     const std::function<void(qint64, qint64)>& progress;

@@ -3,9 +3,9 @@
 #ifndef TAVREN_CONVERT_SKELETON_SOURCE_H
 #define TAVREN_CONVERT_SKELETON_SOURCE_H
 
-#include "conversion/batch_conversion.h"
 #include "items/cutting_limits.h"
 #include "items/document_bytes.h"
+#include "items/item_jobs.h"
 #include "items/item_reader.h"
 #include "items/item_selection.h"
 #include "items/markup_scanner.h"

@@ -3,7 +3,7 @@
 #ifndef TAVREN_CONVERT_TEXT_SOURCE_H
 #define TAVREN_CONVERT_TEXT_SOURCE_H
 
-#include "exit_status.h"
+#include "reading/exit_status.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

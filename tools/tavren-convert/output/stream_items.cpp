@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "items/stream_items.h"
+#include "output/stream_items.h"
 
 #include "conversion/item_pipeline.h"
 #include "items/continued_source.h"
 #include "items/item_reader.h"
 #include "items/mapped_text.h"
-#include "items/parallel_items.h"
 #include "items/streamed_text.h"
 #include "items/window_rest.h"
+#include "output/cut_items.h"
 #include "reading/incremental_decoding.h"
 
 #include <atomic>

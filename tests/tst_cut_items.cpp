@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-// The parallel reading of items (the markup scanner, batches checked on threads, Qt's reader over
+// The cut reading of items (the markup scanner, batches checked on threads, Qt's reader over
 // what lies outside the items) against the serial reading on one thread: the same lines, exit
 // status and message, whether it gives the answer itself or gives way to the serial reading.
-#include "parallel_comparison.h"
+#include "cut_comparison.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -13,7 +13,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
-Q_DECLARE_METATYPE(ParallelRoute)
+Q_DECLARE_METATYPE(CutRoute)
 
 namespace {
 
@@ -93,7 +93,7 @@ const CuttingLimits smallCuts { 100, 200, 300 };
 
 Q_DECLARE_METATYPE(ItemSelection)
 
-class ParallelItemsTest : public QObject {
+class CutItemsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,7 +117,7 @@ private:
     QTemporaryDir directory;
 };
 
-QString ParallelItemsTest::written(const QByteArray& document)
+QString CutItemsTest::written(const QByteArray& document)
 {
     const QString path = directory.filePath(QStringLiteral("document.xml"));
     QFile file(path);
@@ -127,7 +127,7 @@ QString ParallelItemsTest::written(const QByteArray& document)
     return path;
 }
 
-void ParallelItemsTest::agreesOnEveryDocument_data()
+void CutItemsTest::agreesOnEveryDocument_data()
 {
     QString error;
     addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
@@ -137,17 +137,17 @@ void ParallelItemsTest::agreesOnEveryDocument_data()
             *ItemSelection::fromPath(QStringLiteral("/*/*"), &error) } });
 }
 
-void ParallelItemsTest::agreesOnEveryDocument()
+void CutItemsTest::agreesOnEveryDocument()
 {
     QFETCH(QString, path);
     QFETCH(ItemSelection, selection);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
-    const QString disagreement = parallelDisagreement(path, selection);
+    const QString disagreement = cutDisagreement(path, selection);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
 }
 
-void ParallelItemsTest::agreesInOtherEncodings_data()
+void CutItemsTest::agreesInOtherEncodings_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<ItemSelection>("selection");
@@ -164,7 +164,7 @@ void ParallelItemsTest::agreesInOtherEncodings_data()
 
 // Decoded to UTF-8 on the way, in small pieces: the same answer as Qt's reader alone over the
 // same bytes, with the small limits too.
-void ParallelItemsTest::agreesInOtherEncodings()
+void CutItemsTest::agreesInOtherEncodings()
 {
     QFETCH(QString, path);
     QFETCH(ItemSelection, selection);
@@ -174,22 +174,22 @@ void ParallelItemsTest::agreesInOtherEncodings()
         if (copy.isEmpty())
             continue;
         for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
-            const QString disagreement = parallelDisagreement(copy, selection, nullptr, limits);
+            const QString disagreement = cutDisagreement(copy, selection, nullptr, limits);
             QVERIFY2(disagreement.isEmpty(), qPrintable(encoding + (": " + disagreement)));
         }
     }
 }
 
-void ParallelItemsTest::agreesOnFaults_data()
+void CutItemsTest::agreesOnFaults_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<ParallelRoute>("route");
+    QTest::addColumn<CutRoute>("route");
 
     const QByteArray many = records(3000);
     const QString everyRecord = QStringLiteral("/*/*");
-    const auto taken = ParallelRoute::Taken;
-    const auto fellBack = ParallelRoute::FellBack;
+    const auto taken = CutRoute::Taken;
+    const auto fellBack = CutRoute::FellBack;
     QTest::newRow("records") << "<root>" + many + "</root>" << everyRecord << taken;
     QTest::newRow("records after a mark and a declaration")
         << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>" + many + "</root>"
@@ -283,11 +283,11 @@ void ParallelItemsTest::agreesOnFaults_data()
         << everyRecord << taken;
 }
 
-void ParallelItemsTest::agreesOnFaults()
+void CutItemsTest::agreesOnFaults()
 {
     QFETCH(QByteArray, document);
     QFETCH(QString, path);
-    QFETCH(ParallelRoute, route);
+    QFETCH(CutRoute, route);
     const QString file = written(document);
     QVERIFY(!file.isEmpty());
 
@@ -295,20 +295,20 @@ void ParallelItemsTest::agreesOnFaults()
     const std::optional<ItemSelection> selection = ItemSelection::fromPath(path, &error);
     QVERIFY2(selection, qPrintable(error));
     for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
-        ParallelRoute taken {};
-        const QString disagreement = parallelDisagreement(file, *selection, &taken, limits);
+        CutRoute taken {};
+        const QString disagreement = cutDisagreement(file, *selection, &taken, limits);
         QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
         QCOMPARE(taken, route);
     }
 }
 
-void ParallelItemsTest::wholeAgreesOnEveryDocument_data()
+void CutItemsTest::wholeAgreesOnEveryDocument_data()
 {
     addEveryDocument({ { QStringLiteral("whole"), ItemSelection::atDepth(2) } });
 }
 
 // Where the threads answer, with the bytes of one thread, in both layouts.
-void ParallelItemsTest::wholeAgreesOnEveryDocument()
+void CutItemsTest::wholeAgreesOnEveryDocument()
 {
     QFETCH(QString, path);
     if (path.isEmpty())
@@ -319,14 +319,14 @@ void ParallelItemsTest::wholeAgreesOnEveryDocument()
     }
 }
 
-void ParallelItemsTest::wholeDocuments_data()
+void CutItemsTest::wholeDocuments_data()
 {
     QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<ParallelRoute>("route");
+    QTest::addColumn<CutRoute>("route");
 
     const QByteArray many = records(3000);
-    const auto taken = ParallelRoute::Taken;
-    const auto fellBack = ParallelRoute::FellBack;
+    const auto taken = CutRoute::Taken;
+    const auto fellBack = CutRoute::FellBack;
     QTest::newRow("records") << "<root>" + many + "</root>" << taken;
     QTest::newRow("the root's attributes, text and comments between the children")
         << "<?xml version=\"1.0\"?>\n<!-- before -->\n<root a=\"1\" b=\"&amp;\">text " + many
@@ -359,16 +359,16 @@ void ParallelItemsTest::wholeDocuments_data()
         << "<root><first/>" + interleaved(2000) + "<last>z</last></root>" << taken;
 }
 
-void ParallelItemsTest::wholeDocuments()
+void CutItemsTest::wholeDocuments()
 {
     QFETCH(QByteArray, document);
-    QFETCH(ParallelRoute, route);
+    QFETCH(CutRoute, route);
     const QString file = written(document);
     QVERIFY(!file.isEmpty());
 
     for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
         for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
-            ParallelRoute taken {};
+            CutRoute taken {};
             const QString disagreement = wholeDisagreement(file, format, &taken, limits);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
             QCOMPARE(taken, route);
@@ -376,7 +376,7 @@ void ParallelItemsTest::wholeDocuments()
     }
 }
 
-void ParallelItemsTest::wholeDocumentsAtTheJsonSizeLimit_data()
+void CutItemsTest::wholeDocumentsAtTheJsonSizeLimit_data()
 {
     QTest::addColumn<QByteArray>("document");
 
@@ -390,7 +390,7 @@ void ParallelItemsTest::wholeDocumentsAtTheJsonSizeLimit_data()
                       "\xEF\xBB\xBFx</b><a/><b/></root>");
 }
 
-void ParallelItemsTest::wholeDocumentsAtTheJsonSizeLimit()
+void CutItemsTest::wholeDocumentsAtTheJsonSizeLimit()
 {
     QFETCH(QByteArray, document);
     const QString file = written(document);
@@ -401,16 +401,16 @@ void ParallelItemsTest::wholeDocumentsAtTheJsonSizeLimit()
 
     for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
         for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
-            ParallelRoute taken {};
+            CutRoute taken {};
             QString disagreement = wholeDisagreement(file, format, &taken, limits, translatedSize);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
-            QCOMPARE(taken, ParallelRoute::Taken);
+            QCOMPARE(taken, CutRoute::Taken);
             disagreement = wholeDisagreement(file, format, &taken, limits, translatedSize - 1);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
-            QCOMPARE(taken, ParallelRoute::FellBack);
+            QCOMPARE(taken, CutRoute::FellBack);
         }
     }
 }
 
-QTEST_GUILESS_MAIN(ParallelItemsTest)
-#include "tst_parallel_items.moc"
+QTEST_GUILESS_MAIN(CutItemsTest)
+#include "tst_cut_items.moc"

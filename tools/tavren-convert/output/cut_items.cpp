@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "items/parallel_items.h"
+#include "output/cut_items.h"
 
-#include "items/cut_reading.h"
+#include "conversion/cut_reading.h"
 
 std::optional<StreamOutcome> streamItemsCut(DocumentBytes& document, const QString& path,
     const ItemSelection& selection, int threads, LineOutput& output,

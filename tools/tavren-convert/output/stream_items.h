@@ -4,21 +4,15 @@
 #define TAVREN_CONVERT_STREAM_ITEMS_H
 
 #include "conversion/item_conversion.h"
-#include "conversion/standard_output.h"
 #include "items/cutting_limits.h"
 #include "items/item_selection.h"
 #include "items/resumption.h"
+#include "items/stream_outcome.h"
+#include "output/standard_output.h"
 #include "reading/incremental_decoding.h"
 #include "reading/text_source.h"
 
 #include <functional>
-
-// How streaming one document ended: Converted, or the first failure and its line.
-struct StreamOutcome {
-    ExitStatus status = Converted;
-    QString error; // one line without its line break; empty when converted
-    qint64 items = 0; // the elements that the selection chose
-};
 
 // Reads one document ("-" is standard input) incrementally and converts each element that
 // `selection` chooses on up to `threads` threads, handing each line to `output` in document

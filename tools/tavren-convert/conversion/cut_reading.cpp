@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "items/cut_reading.h"
+#include "conversion/cut_reading.h"
 
 #include "conversion/item_pipeline.h"
 #include "items/item_reader.h"

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#ifndef TAVREN_CONVERT_PARALLEL_ITEMS_H
-#define TAVREN_CONVERT_PARALLEL_ITEMS_H
+#ifndef TAVREN_CONVERT_CUT_ITEMS_H
+#define TAVREN_CONVERT_CUT_ITEMS_H
 
-#include "conversion/standard_output.h"
 #include "items/document_bytes.h"
 #include "items/item_selection.h"
 #include "items/resumption.h"
-#include "items/stream_items.h"
+#include "output/standard_output.h"
+#include "output/stream_items.h"
 
 #include <functional>
 #include <optional>
@@ -25,4 +25,4 @@ std::optional<StreamOutcome> streamItemsCut(DocumentBytes& document, const QStri
     const std::function<void(qint64 read, qint64 size)>& progress,
     std::optional<Resumption>& resumeFrom, CuttingLimits limits = {});
 
-#endif // TAVREN_CONVERT_PARALLEL_ITEMS_H
+#endif // TAVREN_CONVERT_CUT_ITEMS_H

@@ -1,16 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-// Holds tavren-convert's parallel readings (the markup scanner, batches checked on threads, Qt's
-// reader over what lies outside them) against the serial ones on one thread: for items, with the
-// serial reading where the parallel one gives way, the same lines, exit status and message; for a
+// Holds tavren-convert's cut reading (the markup scanner, batches checked on threads, Qt's reader
+// over what lies outside them) against Qt's reader alone on one thread: for items, through the
+// command's own entry (from the file on threads and on one, and through a pipe), with Qt's
+// reader going on alone where the cut reading gives way, the same lines, exit status and
+// message; for a
 // whole document assembled from its root's children, the same bytes in both layouts, taken by the
 // threads exactly when its translation fits the limit on the JSON text.
 //
 // The first byte picks the items (every element at depth 1, 2 or 3, or those at /*/a) or the
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
 // fill several, and batches hold the items of one parent or of several.
-#include "parallel_comparison.h"
+#include "cut_comparison.h"
 
 #include <QtCore/QFile>
 
@@ -68,17 +70,17 @@ QString jsonSizeLimitDisagreement(
     if (translated == 0)
         return QString();
     for (const std::size_t limit : { translated, translated - 1 }) {
-        ParallelRoute route {};
+        CutRoute route {};
         const QString disagreement
             = wholeDisagreement(path, QJsonDocument::Compact, &route, limits, limit);
         if (!disagreement.isEmpty())
             return disagreement;
-        if ((route == ParallelRoute::Taken) != (limit == translated))
+        if ((route == CutRoute::Taken) != (limit == translated))
             return QStringLiteral("a translation of %1 bytes, the limit %2: %3")
                 .arg(translated)
                 .arg(limit)
-                .arg(route == ParallelRoute::Taken ? QStringLiteral("taken")
-                                                   : QStringLiteral("fell back"));
+                .arg(route == CutRoute::Taken ? QStringLiteral("taken")
+                                              : QStringLiteral("fell back"));
     }
     return QString();
 }
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const QString path = QStringLiteral("/tmp/fuzz_parallel-%1.xml").arg(getpid());
+    const QString path = QStringLiteral("/tmp/fuzz_cut-%1.xml").arg(getpid());
     {
         QFile file(path);
         const qint64 textSize = qint64(size) - 1;
@@ -99,10 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     QString disagreement;
     if ((data[0] & 0x04) == 0) {
-        disagreement
-            = parallelDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
+        disagreement = cutDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
     } else {
-        ParallelRoute route {};
+        CutRoute route {};
         for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
             if (disagreement.isEmpty())
                 disagreement = wholeDisagreement(path, format, &route, limitsFor(data[0]));
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Taken, the text is UTF-8, which Qt decodes as the command does but for a leading
         // byte order mark, which it keeps.
         const bool leadingMark = size >= 4 && data[1] == 0xEF && data[2] == 0xBB && data[3] == 0xBF;
-        if (disagreement.isEmpty() && route == ParallelRoute::Taken && !leadingMark)
+        if (disagreement.isEmpty() && route == CutRoute::Taken && !leadingMark)
             disagreement = jsonSizeLimitDisagreement(path, data + 1, size - 1, limitsFor(data[0]));
     }
     if (!disagreement.isEmpty()) {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#ifndef TAVREN_PARALLEL_COMPARISON_H
-#define TAVREN_PARALLEL_COMPARISON_H
+#ifndef TAVREN_CUT_COMPARISON_H
+#define TAVREN_CUT_COMPARISON_H
 
 #include "conversion/convert_file.h"
 #include "items/item_selection.h"
@@ -11,8 +11,8 @@
 
 #include <translation.h>
 
-// How the parallel reading of a document went.
-enum class ParallelRoute {
+// How the cut reading of a document went.
+enum class CutRoute {
     Taken, // it gave the answer itself
     FellBack, // it gave way to the serial reading, after some lines or none
 };
@@ -23,8 +23,8 @@ enum class ParallelRoute {
 // status, the message and the number of items; else what differs. `route` says how the cut
 // reading of the file on threads went. `limits` lets a small text fill several pieces and
 // batches.
-QString parallelDisagreement(const QString& path, const ItemSelection& selection,
-    ParallelRoute* route = nullptr, CuttingLimits limits = {});
+QString cutDisagreement(const QString& path, const ItemSelection& selection,
+    CutRoute* route = nullptr, CuttingLimits limits = {});
 
 // Writes the document at `path` to `copyPath` in `encoding` (a name Qt knows, such as "UTF-16"
 // or "ISO-8859-1"), with a byte order mark where the encoding has one and its XML declaration
@@ -36,7 +36,7 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
 // the threads give no answer (`route` says FellBack) or the same bytes as one thread; else what
 // differs. The threads take documents whose translation fits in `jsonSizeLimit` bytes.
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
-    ParallelRoute* route = nullptr, CuttingLimits limits = {},
+    CutRoute* route = nullptr, CuttingLimits limits = {},
     std::size_t jsonSizeLimit = tavren::maxJsonTextSize);
 
-#endif // TAVREN_PARALLEL_COMPARISON_H
+#endif // TAVREN_CUT_COMPARISON_H

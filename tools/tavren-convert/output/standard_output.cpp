@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include "conversion/standard_output.h"
+#include "output/standard_output.h"
 
 #include <atomic>
 #include <cerrno>

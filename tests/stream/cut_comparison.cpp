@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "parallel_comparison.h"
+#include "cut_comparison.h"
 
 #include "conversion/whole_on_threads.h"
-#include "items/parallel_items.h"
-#include "items/stream_items.h"
+#include "output/cut_items.h"
+#include "output/stream_items.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -21,8 +21,8 @@
 
 namespace {
 
-// The threads of the parallel reading; more than the work needs at first, as by default.
-constexpr int parallelThreads = 4;
+// The threads of the cut reading; more than the work needs at first, as by default.
+constexpr int cutThreads = 4;
 // What a producer writes to a pipe at once, so that more than a read waits at times.
 constexpr qint64 pipeWrites = 64 * 1024;
 
@@ -103,8 +103,8 @@ QString described(const Run& run)
 
 } // namespace
 
-QString parallelDisagreement(
-    const QString& path, const ItemSelection& selection, ParallelRoute* route, CuttingLimits limits)
+QString cutDisagreement(
+    const QString& path, const ItemSelection& selection, CutRoute* route, CuttingLimits limits)
 {
     const auto noProgress = [](qint64, qint64) {};
     const Run serial = withLines([&](LineOutput& output) {
@@ -121,7 +121,7 @@ QString parallelDisagreement(
         { "a file on threads",
             [&] {
                 return withLines([&](LineOutput& output) {
-                    return streamItems(path, selection, parallelThreads, output, noProgress,
+                    return streamItems(path, selection, cutThreads, output, noProgress,
                         IncrementalDecoder::defaultChunkSize, limits, &taken);
                 });
             } },
@@ -135,7 +135,7 @@ QString parallelDisagreement(
         { "a pipe in short reads on threads",
             [&] {
                 return withPipedInput(path, shortReads, [&](LineOutput& output) {
-                    return streamItems(QStringLiteral("-"), selection, parallelThreads, output,
+                    return streamItems(QStringLiteral("-"), selection, cutThreads, output,
                         noProgress, shortReads, limits);
                 });
             } },
@@ -165,7 +165,7 @@ QString parallelDisagreement(
             .arg(same);
     }
     if (route)
-        *route = taken ? ParallelRoute::Taken : ParallelRoute::FellBack;
+        *route = taken ? CutRoute::Taken : CutRoute::FellBack;
     return QString();
 }
 
@@ -198,13 +198,13 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
     return copyPath;
 }
 
-QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
-    ParallelRoute* route, CuttingLimits limits, std::size_t jsonSizeLimit)
+QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format, CutRoute* route,
+    CuttingLimits limits, std::size_t jsonSizeLimit)
 {
     const std::optional<Conversion> threaded
-        = convertWholeOnThreads(path, format, parallelThreads, limits, jsonSizeLimit);
+        = convertWholeOnThreads(path, format, cutThreads, limits, jsonSizeLimit);
     if (route)
-        *route = threaded ? ParallelRoute::Taken : ParallelRoute::FellBack;
+        *route = threaded ? CutRoute::Taken : CutRoute::FellBack;
     if (!threaded)
         return QString();
     const Conversion alone = convertFile(path, format);

@@ -1,0 +1,17 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_CONVERT_STREAM_OUTCOME_H
+#define TAVREN_CONVERT_STREAM_OUTCOME_H
+
+#include "reading/exit_status.h"
+
+#include <QtCore/QString>
+
+// How streaming one document ended: Converted, or the first failure and its line.
+struct StreamOutcome {
+    ExitStatus status = Converted;
+    QString error; // one line without its line break; empty when converted
+    qint64 items = 0; // the elements that the selection chose
+};
+
+#endif // TAVREN_CONVERT_STREAM_OUTCOME_H
