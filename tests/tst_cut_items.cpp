@@ -269,6 +269,10 @@ void CutItemsTest::agreesOnFaults_data()
         << fellBack;
     QTest::newRow("a second root") << "<root>" + many + "</root><root/>" << everyRecord << fellBack;
     QTest::newRow("the root not closed") << "<root>" + many << everyRecord << fellBack;
+    // Qt's reader names the line where the instruction begins, and the column after the last
+    // line break in it.
+    QTest::newRow("the text ending in a processing instruction across a line break") << "<root>"
+            + QByteArray("<r>1</r>").repeated(3000) + "<?p a\r\nbc" << everyRecord << fellBack;
     QTest::newRow("too deep inside an item")
         << "<root>" + many + "<r>" + QByteArray("<d>").repeated(1100) + "</r></root>" << everyRecord
         << fellBack;

@@ -191,16 +191,16 @@ bool ItemReader::submit(ItemJob&& job)
 
 StreamOutcome ItemReader::failAt(qint64 line, qint64 column, const QString& message) const
 {
-    const TextPosition at = shifted({ line, column });
+    const TextPosition at = shifted({ line, column }, reader.characterOffset() - column);
     return {
         NotConverted,
         QStringLiteral("%1:%2:%3: error: %4").arg(source).arg(at.line).arg(at.column).arg(message)
     };
 }
 
-TextPosition ItemReader::shifted(TextPosition inText) const
+TextPosition ItemReader::shifted(TextPosition inText, qint64 lineStart) const
 {
-    return shift ? shift->map(inText) : inText;
+    return shift ? shift->map(inText, lineStart) : inText;
 }
 
 // "FILE:LINE:COLUMN" of the start tag from `tagStart` to `end`, from Qt's position at its end.
@@ -211,7 +211,7 @@ QString ItemReader::positionOf(qint64 tagStart, qint64 end) const
     const qint64 column = breaks == 0
         ? reader.columnNumber() - (end - tagStart)
         : tagStart - window.lineStartBefore(tagStart, lastEnd - lastColumn);
-    const TextPosition at = shifted({ line, column });
+    const TextPosition at = shifted({ line, column }, tagStart - column);
     return QStringLiteral("%1:%2:%3").arg(source).arg(at.line).arg(at.column);
 }
 

@@ -61,7 +61,7 @@ private:
     bool submit(ItemJob&& job);
     StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
     QString positionOf(qint64 tagStart, qint64 end) const;
-    TextPosition shifted(TextPosition inText) const;
+    TextPosition shifted(TextPosition inText, qint64 lineStart) const;
     bool within(int elementDepth) const;
     bool startElement(qint64 end);
     bool endElement(qint64 end);

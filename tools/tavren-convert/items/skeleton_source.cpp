@@ -384,5 +384,7 @@ std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
     frameEnd.countTo(std::string_view(resumed.frame.constData(), std::size_t(resumed.frame.size())),
         std::size_t(resumed.frame.size()));
     resumed.shift.frameStart = frameEnd.position();
+    resumed.shift.frameUnits = utf16Units(
+        std::string_view(resumed.frame.constData(), std::size_t(resumed.frame.size())));
     return resumed;
 }

@@ -50,9 +50,10 @@ void PositionCounter::countTo(std::string_view text, std::size_t to)
     at = to;
 }
 
-TextPosition PositionShift::map(TextPosition inFrame) const
+TextPosition PositionShift::map(TextPosition inFrame, qint64 lineStart) const
 {
-    if (inFrame.line == frameStart.line)
-        return { textStart.line, textStart.column + inFrame.column - frameStart.column };
-    return { textStart.line + inFrame.line - frameStart.line, inFrame.column };
+    const qint64 line = textStart.line + inFrame.line - frameStart.line;
+    if (lineStart < frameUnits)
+        return { line, textStart.column + inFrame.column - frameStart.column };
+    return { line, inFrame.column };
 }

@@ -35,13 +35,18 @@ private:
 };
 
 // The position in a text that a place `inFrame` has in a frame of it: the frame's text begins
-// with a context of its own that ends at `frameStart`, and goes on with the text from
-// `textStart`.
+// with a context of its own, `frameUnits` UTF-16 units long, that ends at `frameStart`, and goes
+// on with the text from `textStart`.
 struct PositionShift {
     TextPosition frameStart;
     TextPosition textStart;
+    qint64 frameUnits = 0;
 
-    TextPosition map(TextPosition inFrame) const;
+    // `lineStart` is where the line of `inFrame` begins in the frame's text, in units, as the
+    // reader has it: it may begin a column after a line break that its line number does not
+    // count (one inside a processing instruction that the text ends in), and a column counts
+    // from the context's line only where the line begins in the context.
+    TextPosition map(TextPosition inFrame, qint64 lineStart) const;
 };
 
 #endif // TAVREN_CONVERT_TEXT_POSITION_H
