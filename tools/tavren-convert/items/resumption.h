@@ -17,6 +17,10 @@ struct Resumption {
     QByteArray frame; // in UTF-8
     PositionShift shift; // from the frame's positions to the document's
     qint64 itemsBefore = 0; // that the selection chose
+    // Where the input is read to, -1 for its end; a text read to elsewhere ends with `closing`,
+    // the end tags of the elements still open there, innermost first.
+    qint64 inputEnd = -1;
+    QByteArray closing; // in UTF-8
 };
 
 #endif // TAVREN_CONVERT_RESUMPTION_H

@@ -50,9 +50,11 @@ StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& sele
     const std::function<bool()> beforeRead
         = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
     IncrementalDecoder input(chunkSize);
-    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8") : !input.open(path))
+    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8", resumption->inputEnd)
+                   : !input.open(path))
         return { input.failureStatus(), input.failure() };
-    ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input);
+    ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input,
+        resumption ? resumption->closing : QByteArray());
     ItemReader reader(path, selection, framed, pipeline, beforeRead, itemRefused, progress);
     if (resumption)
         reader.shiftPositions(resumption->shift);

@@ -17,6 +17,9 @@ struct StreamOutcome {
     ExitStatus status = Converted;
     QString error; // one line without its line break; empty when converted
     qint64 items = 0; // the elements that the selection chose
+    // Whether Qt's reader stopped at a fault of the text, which nothing further in the document
+    // can outrank (as an item's refusal or a check at the end can be).
+    bool readerFault = false;
 };
 
 // Reads one document ("-" is standard input) incrementally and converts each element that
@@ -36,7 +39,8 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     bool* cutToTheEnd = nullptr);
 
 // The same, always with Qt's reader reading the text on one thread and the items converted on up
-// to `threads`: the whole text, or with `resumption`, the text from there on in its frame.
+// to `threads`: the whole text, or with `resumption`, the text from there on in its frame (to
+// its end, or to its `inputEnd`, then its closing tags).
 StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize = IncrementalDecoder::defaultChunkSize,

@@ -34,7 +34,8 @@ bool IncrementalDecoder::open(const QString& path)
     return true;
 }
 
-bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray& encoding)
+bool IncrementalDecoder::openAt(
+    const QString& path, qint64 at, const QByteArray& encoding, qint64 end)
 {
     if (!open(path))
         return false;
@@ -46,6 +47,7 @@ bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray
     offset = at;
     pendingOffset = at;
     lastCharacterEnd = at;
+    endAt = end;
     return true;
 }
 
@@ -60,7 +62,8 @@ bool IncrementalDecoder::fail(ExitStatus failed, const QString& why)
 // Reads on to the next chunk's end, or to the end of the input.
 bool IncrementalDecoder::readChunk()
 {
-    const QByteArray bytes = input.read(chunkSize);
+    const qint64 wanted = endAt < 0 ? chunkSize : qMin(chunkSize, endAt - offset);
+    const QByteArray bytes = wanted > 0 ? input.read(wanted) : QByteArray();
     if (input.error() != QFileDevice::NoError)
         return fail(CannotRun,
             QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
