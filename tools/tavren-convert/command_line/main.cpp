@@ -289,6 +289,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(partOption) || parser.isSet(planOption)) {
         const bool part = parser.isSet(partOption);
         const QString mode = part ? QStringLiteral("--part") : QStringLiteral("--plan");
+        if (part && !parser.isSet(planOption))
+            return usageError(QStringLiteral("--part needs --plan PLAN."));
         if (parser.positionalArguments().size() != 1)
             return usageError(QStringLiteral("%1 needs one FILE.").arg(mode));
         const QString file = files.constFirst();
