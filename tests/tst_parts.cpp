@@ -133,6 +133,8 @@ void PartsTest::agreesWhereverTheCutsFall_data()
     QTest::newRow("a second root") << QByteArray("<a><b>1</b></a><a><b>2</b></a>") << 2;
     QTest::newRow("an end tag too many") << QByteArray("<a><b>1</b></a></a>") << 2;
     QTest::newRow("bytes that are not UTF-8") << QByteArray("<a><b>1</b><b>\xC3(</b></a>") << 2;
+    QTest::newRow("an ancestor's name that runs into a quoted value, which no end tag can close")
+        << QByteArray("<r=\"x\"><i/><i/></r>") << 2;
     QTest::newRow("an item at the root's depth") << QByteArray("<a><b>1</b><b>2</b></a>") << 1;
 }
 

@@ -280,20 +280,21 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
     for (std::size_t i = 1; i < bounds.size(); ++i)
         counted[i] = beyond(counted[i - 1], counted[i]);
 
-    plan.cut = true;
-    plan.markSize = qint64(markSize);
+    PartPlan cutPlan = plan;
+    cutPlan.cut = true;
+    cutPlan.markSize = qint64(markSize);
     const XmlDeclaration declaration = readXmlDeclaration(
         QByteArrayView(text.data(), qMin(qsizetype(text.size()), xmlDeclarationRoom)));
     if (declaration.reading == XmlDeclaration::Reading::Read)
-        plan.declaration = { qint64(markSize), qint64(markSize) + declaration.size };
+        cutPlan.declaration = { qint64(markSize), qint64(markSize) + declaration.size };
     MarkupScanner prolog(text, 2);
     NoSink noSink;
     while (prolog.ancestors().empty() && prolog.scan(1, noSink) == MarkupScanner::Status::Going) { }
     if (!prolog.doctype().empty()) {
         const qint64 begin = qint64(markSize) + qint64(prolog.doctype().data() - text.data());
-        plan.doctype = { begin, begin + qint64(prolog.doctype().size()) };
+        cutPlan.doctype = { begin, begin + qint64(prolog.doctype().size()) };
     }
-    plan.parts.clear();
+    cutPlan.parts.clear();
     for (std::size_t i = 0; i < bounds.size(); ++i) {
         PlannedPart part;
         part.begin = i == 0 ? 0 : qint64(markSize + bounds[i]);
@@ -305,12 +306,17 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
                     { qint64(markSize + tag.begin), qint64(markSize + tag.end) });
         }
         if (i + 1 < bounds.size() && bounds[i + 1] < text.size()) {
-            for (const TagSpan& tag : (*cutsMade)[i].ancestors)
-                part.openAtEnd.append(
-                    QString::fromUtf8(nameOf(text.substr(tag.begin, tag.end - tag.begin)).data(),
-                        qsizetype(nameOf(text.substr(tag.begin, tag.end - tag.begin)).size())));
+            for (const TagSpan& tag : (*cutsMade)[i].ancestors) {
+                const std::string_view name = nameOf(text.substr(tag.begin, tag.end - tag.begin));
+                part.openAtEnd.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+                // Such a start tag is refused where it stands, in an earlier part, but the end
+                // tags made of the names must read as end tags.
+                if (!isXmlName(part.openAtEnd.constLast()))
+                    return true;
+            }
         }
-        plan.parts.push_back(std::move(part));
+        cutPlan.parts.push_back(std::move(part));
     }
+    plan = std::move(cutPlan);
     return true;
 }
