@@ -135,6 +135,8 @@ void PartsTest::agreesWhereverTheCutsFall_data()
     QTest::newRow("bytes that are not UTF-8") << QByteArray("<a><b>1</b><b>\xC3(</b></a>") << 2;
     QTest::newRow("an ancestor's name that runs into a quoted value, which no end tag can close")
         << QByteArray("<r=\"x\"><i/><i/></r>") << 2;
+    QTest::newRow("a NUL before the root, where Qt's reader stops as its text was fed")
+        << QByteArray("\0<!--c-->\r\r<r>\r<i>1</i>\r\n<i>&#x0x41;</i></r>", 44) << 2;
     QTest::newRow("an item at the root's depth") << QByteArray("<a><b>1</b><b>2</b></a>") << 1;
 }
 
@@ -247,6 +249,7 @@ void PartsTest::wholeDocumentPlans_data()
                             << 2;
     QTest::newRow("bytes that are not UTF-8 after the first part")
         << "<root>" + many + "<r>\xED\xA0\x80</r></root>" << 2;
+    QTest::newRow("a NUL between items") << "<root>" + many + QByteArray(1, '\0') + "</root>" << 2;
     QTest::newRow("an entity whose text holds markup")
         << "<!DOCTYPE root [<!ENTITY e \"<r/>\">]><root>" + many + "&e;</root>" << 2;
     QTest::newRow("a DOCTYPE inside the root") << "<root>" + many + "<!DOCTYPE root></root>" << 2;

@@ -110,7 +110,7 @@ std::optional<std::vector<Cut>> cutText(
         return std::nullopt;
     const std::size_t rootEnd = prolog.position();
     const OpenElement root = prolog.ancestors().front();
-    if (!isValidUtf8(text.substr(0, rootEnd)))
+    if (!isNulFreeUtf8(text.substr(0, rootEnd)))
         return std::nullopt;
 
     const std::size_t content = text.size() - rootEnd;
@@ -149,7 +149,7 @@ std::optional<std::vector<Cut>> cutText(
     onThreads(starts.size(), threads, [&](std::size_t range) {
         summaries[range]
             = scanRange(text, starts[range], limitOf(range), rangePlaces[range], deepestAncestry);
-        valid[range] = isValidUtf8(text.substr(starts[range], limitOf(range) - starts[range]));
+        valid[range] = isNulFreeUtf8(text.substr(starts[range], limitOf(range) - starts[range]));
     });
 
     // In order: what each range closes of what was open before it, and what it leaves open.

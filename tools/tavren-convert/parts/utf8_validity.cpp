@@ -5,22 +5,26 @@
 #include <cstdint>
 #include <cstring>
 
-bool isValidUtf8(std::string_view bytes)
+bool isNulFreeUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
+    constexpr std::uint64_t lowBits = 0x0101010101010101ULL;
     constexpr std::uint64_t highBits = 0x8080808080808080ULL;
     while (p < end) {
         // Most of a document is ASCII: eight bytes at a time while it lasts.
         if (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if ((word & highBits) == 0) {
+            const bool hasZero = ((word - lowBits) & ~word & highBits) != 0;
+            if ((word & highBits) == 0 && !hasZero) {
                 p += 8;
                 continue;
             }
         }
         const unsigned char lead = *p;
+        if (lead == 0)
+            return false;
         if (lead < 0x80) {
             ++p;
             continue;
