@@ -518,6 +518,11 @@ void ConvertCommandTest::help()
     QVERIFY(help.contains("--jobs"));
     QVERIFY(help.contains("--item-depth <N>"));
     QVERIFY(help.contains("--item-path <PATH>"));
+    QVERIFY(help.contains("--plan <N|PLAN>"));
+    QVERIFY(help.contains("--part <K>"));
+    // The parts' answer is told where the options are.
+    QVERIFY(help.simplified().contains("The document's answer is the parts' lines in order up to "
+                                       "the first part that does not exit 0"));
 }
 
 namespace {

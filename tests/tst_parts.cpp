@@ -163,6 +163,7 @@ void PartsTest::agreesWhereverTheCutsFall()
 void PartsTest::agreesAcrossRanges_data()
 {
     QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("cut"); // whether the plan cuts it
 
     const QByteArray many = records(20000);
     QByteArray tagsInComments;
@@ -173,33 +174,38 @@ void PartsTest::agreesAcrossRanges_data()
         tagsInCdata += "<r><![CDATA[ ></r>\n<r> ]]></r>\n";
         tagsInInstructions += "<?pi ></r>\n<r> ?><r/>\n";
     }
-    QTest::newRow("records") << "<root>" + many + "</root>";
-    QTest::newRow("tags in comments") << "<root>" + tagsInComments + many + "</root>";
-    QTest::newRow("tags in CDATA sections") << "<root>" + tagsInCdata + many + "</root>";
+    QTest::newRow("records") << "<root>" + many + "</root>" << true;
+    QTest::newRow("tags in comments") << "<root>" + tagsInComments + many + "</root>" << true;
+    QTest::newRow("tags in CDATA sections") << "<root>" + tagsInCdata + many + "</root>" << true;
     QTest::newRow("tags in processing instructions")
-        << "<root>" + tagsInInstructions + many + "</root>";
+        << "<root>" + tagsInInstructions + many + "</root>" << true;
     QTest::newRow("one comment over several ranges") << "<root>" + many + "<!--"
-            + QByteArray(">\n<r>").repeated(60000) + "-->" + many + "</root>";
-    QTest::newRow("one item over several ranges") << "<root><r>" + many + "</r>" + many + "</root>";
+            + QByteArray(">\n<r>").repeated(60000) + "-->" + many
+            + "</root>" << true;
+    QTest::newRow("one item over several ranges")
+        << "<root><r>" + many + "</r>" + many + "</root>" << true;
     QTest::newRow("a fault in the last range")
-        << "<root>" + many + many + "<r></s>" + many + "</root>";
-    QTest::newRow("a second root in a later range") << "<root>" + many + "</root><root/>";
+        << "<root>" + many + many + "<r></s>" + many + "</root>" << true;
+    QTest::newRow("a second root in a later range") << "<root>" + many + "</root><root/>" << false;
 }
 
 void PartsTest::agreesAcrossRanges()
 {
     QFETCH(QByteArray, document);
+    QFETCH(bool, cut);
     const QString path = written(document);
     QVERIFY(!path.isEmpty());
     for (const int depth : { 2, 3 }) {
         for (const int parts : { 2, 7, 64 }) {
+            int planned = 0;
             const QString disagreement
-                = partsDisagreement(path, ItemSelection::atDepth(depth), parts);
+                = partsDisagreement(path, ItemSelection::atDepth(depth), parts, evenCuts, &planned);
             QVERIFY2(disagreement.isEmpty(),
                 qPrintable(QStringLiteral("depth %1, %2 parts: %3")
                                .arg(depth)
                                .arg(parts)
                                .arg(disagreement)));
+            QCOMPARE(planned, cut ? parts : 1);
         }
     }
 }
