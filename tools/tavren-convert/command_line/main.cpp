@@ -238,9 +238,10 @@ int main(int argc, char* argv[])
     parser.addOption(planOption);
     const QCommandLineOption partOption(QStringLiteral("part"),
         QStringLiteral("Print the lines of the items that begin in part K of --plan PLAN of FILE, "
-                       "reading that part alone. The document's answer is the parts' lines in "
-                       "order up to the first part that does not exit 0, whose exit status and "
-                       "message are the whole run's; the parts after it are left out."),
+                       "reading its bytes and what the plan points at. The document's answer is "
+                       "the parts' lines in order up to the first part that does not exit 0, "
+                       "whose exit status and message are the whole run's; the parts after it "
+                       "are left out."),
         QStringLiteral("K"));
     parser.addOption(partOption);
     parser.addPositionalArgument(QStringLiteral("file"),
