@@ -18,7 +18,8 @@ struct StreamOutcome {
     QString error; // one line without its line break; empty when converted
     qint64 items = 0; // the elements that the selection chose
     // Whether Qt's reader stopped at a fault of the text, which nothing further in the document
-    // can outrank (as an item's refusal or a check at the end can be).
+    // outranks but bytes that do not decode (an item's refusal and the checks at the end are
+    // outranked by such a fault further on).
     bool readerFault = false;
 };
 
