@@ -37,8 +37,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // out whether the range before ends there, and scans the range again from where it does if not.
 std::size_t likelyContentStart(std::string_view text, std::size_t from, std::size_t to)
 {
-    for (std::size_t at = text.find('<', from); at != npos && at + 1 < to;
-         at = text.find('<', at + 1)) {
+    // Within the range alone, so that a long text without markup is not searched once a range.
+    const std::string_view range = text.substr(0, std::min(to, text.size()));
+    for (std::size_t at = range.find('<', from); at != npos && at + 1 < to;
+         at = range.find('<', at + 1)) {
         const char next = text[at + 1];
         if (next != '/' && next != '_' && next != ':'
             && !std::isalpha(static_cast<unsigned char>(next)))
@@ -97,8 +99,8 @@ struct Cut {
 
 // Cuts the text (after its mark) at the places given, each moved to the next element at
 // `itemDepth`; nothing where the markup scanner would decline it or its bytes are not UTF-8.
-std::optional<std::vector<Cut>> cutText(
-    std::string_view text, int itemDepth, const std::vector<std::size_t>& places, int threads)
+std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
+    const std::vector<std::size_t>& places, int threads, std::vector<std::size_t>& rangeStarts)
 {
     // The prolog and the root's start tag, by the markup scanner itself, one construct a step.
     MarkupScanner prolog(text, 2);
@@ -203,6 +205,7 @@ std::optional<std::vector<Cut>> cutText(
     }
     if (position != text.size() || !open.empty())
         return std::nullopt;
+    rangeStarts = std::move(starts);
     std::vector<Cut> result;
     for (std::optional<Cut>& cut : cuts)
         result.push_back(cut ? std::move(*cut) : Cut { text.size(), {} });
@@ -261,24 +264,35 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
         places.push_back(
             std::size_t(std::clamp<qint64>(cut - qint64(markSize), 0, qint64(text.size()))));
     std::sort(places.begin(), places.end());
-    const std::optional<std::vector<Cut>> cutsMade = cutText(text, itemDepth, places, threads);
+    std::vector<std::size_t> rangeStarts;
+    const std::optional<std::vector<Cut>> cutsMade
+        = cutText(text, itemDepth, places, threads, rangeStarts);
     if (!cutsMade || !document.intact())
         return true;
 
-    // Where each part begins in the document, counted a range at a time on the threads: the
-    // ranges end where parts begin, each at a '<', so no line break is split between two.
     std::vector<std::size_t> bounds { 0 };
     for (const Cut& cut : *cutsMade)
         bounds.push_back(std::max(bounds.back(), cut.at));
-    std::vector<TextPosition> counted(bounds.size());
-    onThreads(bounds.size() - 1, threads, [&](std::size_t i) {
+    // Where each part begins in the document, counted on the threads a piece at a time between
+    // the scan's ranges and the parts: each piece begins at a '<', so no CR LF is split.
+    std::vector<std::size_t> pieces = bounds;
+    pieces.insert(pieces.end(), rangeStarts.begin(), rangeStarts.end());
+    pieces.push_back(text.size());
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    std::vector<TextPosition> atPiece(pieces.size());
+    onThreads(pieces.size() - 1, threads, [&](std::size_t i) {
         PositionCounter counter;
-        const std::string_view range = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
-        counter.countTo(range, range.size());
-        counted[i + 1] = counter.position();
+        const std::string_view piece = text.substr(pieces[i], pieces[i + 1] - pieces[i]);
+        counter.countTo(piece, piece.size());
+        atPiece[i + 1] = counter.position();
     });
-    for (std::size_t i = 1; i < bounds.size(); ++i)
-        counted[i] = beyond(counted[i - 1], counted[i]);
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        atPiece[i] = beyond(atPiece[i - 1], atPiece[i]);
+    std::vector<TextPosition> counted;
+    for (const std::size_t bound : bounds)
+        counted.push_back(atPiece[std::size_t(
+            std::lower_bound(pieces.begin(), pieces.end(), bound) - pieces.begin())]);
 
     PartPlan cutPlan = plan;
     cutPlan.cut = true;
