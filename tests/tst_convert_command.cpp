@@ -129,6 +129,12 @@ private slots:
     void itemsAsTheirEndTagsArrive();
     void standardInputFromAFile_data();
     void standardInputFromAFile();
+    void partUsageErrors_data();
+    void partUsageErrors();
+    void partOfAnotherFile_data();
+    void partOfAnotherFile();
+    void partsOfADocument_data();
+    void partsOfADocument();
 };
 
 void ConvertCommandTest::run_data()
@@ -512,6 +518,11 @@ void ConvertCommandTest::help()
     QVERIFY(help.contains("--jobs"));
     QVERIFY(help.contains("--item-depth <N>"));
     QVERIFY(help.contains("--item-path <PATH>"));
+    QVERIFY(help.contains("--plan <N|PLAN>"));
+    QVERIFY(help.contains("--part <K>"));
+    // The parts' answer is told where the options are.
+    QVERIFY(help.simplified().contains("The document's answer is the parts' lines in order up to "
+                                       "the first part that does not exit 0"));
 }
 
 namespace {
@@ -1782,6 +1793,214 @@ void ConvertCommandTest::itemsAsTheirEndTagsArrive()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(lines + process.readAllStandardOutput(), QByteArray("{\"r\":\"1\"}\n{\"r\":\"2\"}\n"));
+}
+
+namespace {
+
+// "<r>", then an item `<a>N</a>` a line for each N from 1 to `count`, `fault` in place of the
+// item numbered `faultAt`, then "</r>".
+QByteArray numberedItems(int count, int faultAt = 0, const QByteArray& fault = QByteArray())
+{
+    QByteArray document = "<r>\n";
+    for (int n = 1; n <= count; ++n)
+        document += (n == faultAt ? fault : "<a>" + QByteArray::number(n) + "</a>") + '\n';
+    return document + "</r>\n";
+}
+
+const QByteArray usageHint = "Try 'tavren-convert --help' for more information.\n";
+
+} // namespace
+
+// Each with document.xml and plan.json (the plan of 3 parts at depth 2) in the folder.
+void ConvertCommandTest::partUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray parts = "tavren-convert: --plan needs a number of parts from 1 to 1024, not ";
+    QTest::newRow("no parts") << QStringList { "--plan", "0", "--item-depth", "2", "document.xml" }
+                              << parts + "'0'.\n" + usageHint;
+    QTest::newRow("more parts than the limit") << QStringList { "--plan", "1025", "--item-depth",
+        "2", "document.xml" } << parts + "'1025'.\n" + usageHint;
+    QTest::newRow("parts that are no number") << QStringList { "--plan", "some", "--item-depth",
+        "2", "document.xml" } << parts + "'some'.\n" + usageHint;
+    QTest::newRow("a folder") << QStringList { "--plan", "2", "--item-depth", "2",
+        "." } << "tavren-convert: --plan needs a regular file, not '.'.\n" + usageHint;
+    QTest::newRow("standard input") << QStringList { "--plan", "2", "--item-depth", "2",
+        "-" } << "tavren-convert: --plan needs a regular file, not '-'.\n" + usageHint;
+    QTest::newRow("no file") << QStringList { "--plan", "2", "--item-depth", "2" }
+                             << "tavren-convert: --plan needs one FILE.\n" + usageHint;
+    QTest::newRow("two files") << QStringList { "--plan", "2", "--item-depth", "2", "document.xml",
+        "document.xml" } << "tavren-convert: --plan needs one FILE.\n" + usageHint;
+    QTest::newRow("both selections")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--item-path", "/r/a", "document.xml" }
+        << "tavren-convert: --item-path and --item-depth exclude each other.\n" + usageHint;
+    QTest::newRow("no selection") << QStringList { "--plan", "2", "document.xml" }
+                                  << "tavren-convert: --plan needs --item-depth or --item-path.\n"
+            + usageHint;
+    QTest::newRow("part 0") << QStringList { "--part", "0", "--plan", "plan.json", "document.xml" }
+                            << "tavren-convert: --part needs a number from 1 to 3, not '0'.\n"
+            + usageHint;
+    QTest::newRow("a part past the plan's")
+        << QStringList { "--part", "4", "--plan", "plan.json", "document.xml" }
+        << "tavren-convert: --part needs a number from 1 to 3, not '4'.\n" + usageHint;
+    QTest::newRow("a part without its plan") << QStringList { "--part", "1",
+        "document.xml" } << "tavren-convert: --part needs --plan PLAN.\n" + usageHint;
+    QTest::newRow("a plan that is no plan")
+        << QStringList { "--part", "1", "--plan", "document.xml", "document.xml" }
+        << "tavren-convert: --plan: 'document.xml' is not a plan that --plan wrote.\n" + usageHint;
+    QTest::newRow("another selection than the plan's")
+        << QStringList { "--part", "1", "--plan", "plan.json", "--item-depth", "3", "document.xml" }
+        << "tavren-convert: --part chooses the items that its plan was made for: --item-depth "
+           "2.\n"
+            + usageHint;
+    QTest::newRow("a plan that cannot be read")
+        << QStringList { "--part", "1", "--plan", "no-such.json", "document.xml" }
+        << QByteArray("tavren-convert: cannot read no-such.json: No such file or directory\n");
+}
+
+void ConvertCommandTest::partUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, errors);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("document.xml")), numberedItems(30));
+    const Result plan = runCommand(
+        { "--plan", "3", "--item-depth", "2", "document.xml" }, QByteArray(), directory.path());
+    QCOMPARE(plan.exitCode, 0);
+    writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+
+    const Result result = runCommand(arguments, QByteArray(), directory.path());
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, QByteArray());
+    QCOMPARE(result.exitCode, 2);
+}
+
+// A part of a plan made for the file before it changed refuses to start.
+void ConvertCommandTest::partOfAnotherFile_data()
+{
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<bool>("sameSize");
+
+    QTest::newRow("a byte more") << numberedItems(30) + ' ' << false;
+    QTest::newRow("the same size, written again later")
+        << numberedItems(30).replace("<a>7</a>", "<a>8</a>") << true;
+}
+
+void ConvertCommandTest::partOfAnotherFile()
+{
+    QFETCH(QByteArray, changed);
+    QFETCH(bool, sameSize);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString document = directory.filePath(QStringLiteral("document.xml"));
+    writeFile(document, numberedItems(30));
+    const Result plan = runCommand(
+        { "--plan", "3", "--item-depth", "2", "document.xml" }, QByteArray(), directory.path());
+    QCOMPARE(plan.exitCode, 0);
+    writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+    writeFile(document, changed);
+    QCOMPARE(QFileInfo(document).size() == numberedItems(30).size(), sameSize);
+    // A modification time of its own, even where the clock has not moved on since the plan.
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(
+        QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+
+    for (const char* part : { "1", "2", "3" }) {
+        const Result result = runCommand({ "--part", part, "--plan", "plan.json", "document.xml" },
+            QByteArray(), directory.path());
+        QCOMPARE(result.errors,
+            QByteArray("tavren-convert: document.xml is not the file that the plan was made for "
+                       "(its size or modification time differ)\n"));
+        QCOMPARE(result.output, QByteArray());
+        QCOMPARE(result.exitCode, 2);
+    }
+}
+
+// The parts of a plan, each run on its own: each prints the lines of the items that begin in its
+// bytes, and the part that holds the document's first failure its lines before it and the whole
+// document's message, with the whole run's exit status.
+void ConvertCommandTest::partsOfADocument_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QByteArray>("failingItem"); // where the first item that fails begins
+    QTest::addColumn<QByteArray>("errors"); // of the part that holds it
+
+    QTest::newRow("three parts") << numberedItems(30) << 3 << QByteArray() << QByteArray();
+    QTest::newRow("a fault in the middle part")
+        << numberedItems(30, 15, "<a>15</c>") << 3 << QByteArray("<a>15</c>")
+        << QByteArray("document.xml:16:9: error: Opening and ending tag mismatch.\n");
+    QTest::newRow("an item that does not convert in the middle part, then a fault in the last")
+        << numberedItems(40, 20,
+               "<a>" + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100)
+                   + "</a>")
+               .replace("<a>38</a>", "<a>38</c>")
+        << 3 << QByteArray("<a><d>")
+        << QByteArray("document.xml:39:9: error: Opening and ending tag mismatch.\n");
+    QTest::newRow("an item that does not convert in the middle part, alone")
+        << numberedItems(40, 20,
+               "<a>" + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100)
+                   + "</a>")
+        << 3 << QByteArray("<a><d>")
+        << QByteArray("document.xml:21:0: error: cannot convert: nested deeper than a value tree "
+                      "can hold\n");
+    QTest::newRow("more parts than items")
+        << QByteArray("<r>\n<a>1</a>\n<a>2</a>\n</r>\n") << 6 << QByteArray() << QByteArray();
+}
+
+void ConvertCommandTest::partsOfADocument()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, parts);
+    QFETCH(QByteArray, failingItem);
+    QFETCH(QByteArray, errors);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("document.xml")), document);
+    const Result plan
+        = runCommand({ "--plan", QString::number(parts), "--item-depth", "2", "document.xml" },
+            QByteArray(), directory.path());
+    QCOMPARE(plan.exitCode, 0);
+    QCOMPARE(plan.errors, QByteArray());
+    const QJsonArray planned
+        = QJsonDocument::fromJson(plan.output).object().value(QStringLiteral("parts")).toArray();
+    QCOMPARE(planned.size(), parts);
+    writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+
+    const qsizetype failureAt = failingItem.isEmpty() ? -1 : document.indexOf(failingItem);
+    QByteArray lines;
+    int failed = 0;
+    int emptyParts = 0;
+    for (int part = 1; part <= parts && failed == 0; ++part) {
+        const QJsonArray bytes
+            = planned[part - 1].toObject().value(QStringLiteral("bytes")).toArray();
+        const qsizetype begin = bytes[0].toInteger();
+        const qsizetype end = bytes[1].toInteger();
+        const bool failing = failureAt >= begin && failureAt < end;
+        const QByteArray own = document.sliced(begin, (failing ? failureAt : end) - begin);
+        const Result result
+            = runCommand({ "--part", QString::number(part), "--plan", "plan.json", "document.xml" },
+                QByteArray(), directory.path());
+        QCOMPARE(result.exitCode, failing ? 1 : 0);
+        QCOMPARE(result.output.count('\n'), own.count("<a>"));
+        QCOMPARE(result.errors, failing ? errors : QByteArray());
+        lines += result.output;
+        failed = failing ? part : 0;
+        emptyParts += result.output.isEmpty();
+    }
+    if (failureAt >= 0)
+        QVERIFY(failed > 0);
+    // The rows cut where some part holds no item.
+    QCOMPARE(emptyParts > 0, parts > 3);
+    const Result whole
+        = runCommand({ "--item-depth", "2", "document.xml" }, QByteArray(), directory.path());
+    QCOMPARE(lines, whole.output);
+    QCOMPARE(whole.exitCode, failureAt >= 0 ? 1 : 0);
+    QCOMPARE(whole.errors, errors);
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

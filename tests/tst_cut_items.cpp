@@ -5,6 +5,7 @@
 // what lies outside the items) against the serial reading on one thread: the same lines, exit
 // status and message, whether it gives the answer itself or gives way to the serial reading.
 #include "cut_comparison.h"
+#include "every_document.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -43,55 +44,11 @@ QByteArray interleaved(int count)
     return text;
 }
 
-// A row for each document in `directory` (and below it, up to `limit` of them) and selection.
-void addDocuments(const QString& directory, const QString& label,
-    const QList<QPair<QString, ItemSelection>>& selections, int limit = -1)
-{
-    QDirIterator files(directory, { QStringLiteral("*.xml") }, QDir::Files,
-        limit < 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
-    QStringList paths;
-    while (files.hasNext())
-        paths.append(files.next());
-    paths.sort();
-    if (limit >= 0 && paths.size() > limit)
-        paths = paths.first(limit);
-    for (const QString& path : paths) {
-        const QString name = QDir(directory).relativeFilePath(path);
-        for (const auto& [where, selection] : selections)
-            QTest::addRow("%s/%s, %s", qPrintable(label), qPrintable(name), qPrintable(where))
-                << path << selection;
-    }
-}
-
-// Every document the project has, and those a user has: the XML that Debian's packages
-// install.
-void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections)
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<ItemSelection>("selection");
-    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDocuments(
-        source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), selections);
-    addDocuments(
-        source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), selections);
-    addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"),
-        selections);
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), selections);
-    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300);
-    const QString benchData = source + QStringLiteral("/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"), selections);
-    else
-        QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
-}
-
 // Besides the defaults, small pieces and batches, many of them in flight at once, and a window
 // of a pipe that holds no construct longer than a few hundred bytes.
 const CuttingLimits smallCuts { 100, 200, 300 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(ItemSelection)
 
 class CutItemsTest : public QObject {
     Q_OBJECT

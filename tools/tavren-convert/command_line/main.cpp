@@ -8,12 +8,16 @@
 #include "items/item_selection.h"
 #include "output/standard_output.h"
 #include "output/stream_items.h"
+#include "parts/part_plan.h"
+#include "parts/part_run.h"
+#include "parts/plan_json.h"
 #include "reading/exit_status.h"
 
 #include <xml_check.h>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 
 #include <cstdio>
@@ -119,6 +123,39 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
     return worst;
 }
 
+// Writes the plan of `parts` parts of `file` for the items that `selection` chooses.
+ExitStatus writePlan(const QString& file, int parts, const ItemSelection& selection,
+    const QString& selectionOption, const QString& selectionValue, int threads)
+{
+    WrittenPlan written { PartPlan(), selectionOption, selectionValue };
+    QString error;
+    if (!planParts(file, selection, parts, threads, written.plan, error)) {
+        printError(error);
+        return CannotRun;
+    }
+    QString writeError;
+    if (!writeOutput(planJson(written), &writeError)) {
+        printWriteError(writeError);
+        return CannotRun;
+    }
+    return Converted;
+}
+
+// Streams the items of one part of a plan, as streamFiles streams the whole file's.
+ExitStatus streamOnePart(const QString& file, const WrittenPlan& written, int part,
+    const ItemSelection& selection, int threads)
+{
+    LineOutput output;
+    const StreamOutcome outcome = streamPart(file, written.plan, part, selection, threads, output);
+    if (!output.flush() || !output.error.isEmpty()) {
+        printWriteError(output.error);
+        return CannotRun;
+    }
+    if (!outcome.error.isEmpty())
+        printError(outcome.error);
+    return outcome.status;
+}
+
 // Running out of memory outside an item or a document's conversion, which report it themselves,
 // or on a thread of the command's. The message takes no memory of its own.
 template <typename Run> ExitStatus reportingMemory(const Run& run)
@@ -192,6 +229,21 @@ int main(int argc, char* argv[])
                        "page at any depth there that no other holds."),
         QStringLiteral("PATH"));
     parser.addOption(itemPathOption);
+    const QCommandLineOption planOption(QStringLiteral("plan"),
+        QStringLiteral("Alone: print a plan (one JSON line) that cuts FILE into N parts (1 to %1) "
+                       "at item boundaries, for --item-depth or --item-path. With --part: the "
+                       "plan's file, PLAN.")
+            .arg(maxPlannedParts),
+        QStringLiteral("N|PLAN"));
+    parser.addOption(planOption);
+    const QCommandLineOption partOption(QStringLiteral("part"),
+        QStringLiteral("Print the lines of the items that begin in part K of --plan PLAN of FILE, "
+                       "reading its bytes and what the plan points at. The document's answer is "
+                       "the parts' lines in order up to the first part that does not exit 0, "
+                       "whose exit status and message are the whole run's; the parts after it "
+                       "are left out."),
+        QStringLiteral("K"));
+    parser.addOption(partOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("XML documents; standard input when none is given, or for \"-\"."),
         QStringLiteral("[file...]"));
@@ -234,6 +286,78 @@ int main(int argc, char* argv[])
                                   .arg(tavren::maxConvertibleDepth)
                                   .arg(parser.value(itemDepthOption)));
         selection = ItemSelection::atDepth(itemDepth);
+    }
+    if (parser.isSet(partOption) || parser.isSet(planOption)) {
+        const bool part = parser.isSet(partOption);
+        const QString mode = part ? QStringLiteral("--part") : QStringLiteral("--plan");
+        if (part && !parser.isSet(planOption))
+            return usageError(QStringLiteral("--part needs --plan PLAN."));
+        if (parser.positionalArguments().size() != 1)
+            return usageError(QStringLiteral("%1 needs one FILE.").arg(mode));
+        const QString file = files.constFirst();
+        FileIdentity identity;
+        if (!regularFileIdentity(file, identity))
+            return usageError(QStringLiteral("%1 needs a regular file, not '%2'.").arg(mode, file));
+        QString selectionOption;
+        QString selectionValue;
+        if (parser.isSet(itemPathOption)) {
+            selectionOption = QStringLiteral("item-path");
+            selectionValue = parser.value(itemPathOption);
+        } else if (selection) {
+            selectionOption = QStringLiteral("item-depth");
+            selectionValue = QString::number(selection->depth());
+        }
+        if (!part) {
+            bool isNumber = false;
+            const int parts = parser.value(planOption).toInt(&isNumber);
+            if (!isNumber || parts < 1 || parts > maxPlannedParts)
+                return usageError(QStringLiteral("--plan needs a number of parts from 1 to %1, "
+                                                 "not '%2'.")
+                                      .arg(maxPlannedParts)
+                                      .arg(parser.value(planOption)));
+            if (!selection)
+                return usageError(QStringLiteral("--plan needs --item-depth or --item-path."));
+            return reportingMemory([&] {
+                return writePlan(file, parts, *selection, selectionOption, selectionValue, threads);
+            });
+        }
+        QFile planFile(parser.value(planOption));
+        if (!planFile.open(QIODevice::ReadOnly)) {
+            printError(
+                QStringLiteral("%1: cannot read %2: %3")
+                    .arg(QLatin1String(commandName), planFile.fileName(), planFile.errorString()));
+            return CannotRun;
+        }
+        QString error;
+        const std::optional<WrittenPlan> written = readPlanJson(planFile.readAll(), error);
+        if (!written)
+            return usageError(
+                QStringLiteral("--plan: '%1' is %2.").arg(planFile.fileName(), error));
+        bool isNumber = false;
+        const int number = parser.value(partOption).toInt(&isNumber);
+        if (!isNumber || number < 1 || number > int(written->plan.parts.size()))
+            return usageError(QStringLiteral("--part needs a number from 1 to %1, not '%2'.")
+                                  .arg(written->plan.parts.size())
+                                  .arg(parser.value(partOption)));
+        if (selection
+            && (selectionOption != written->selectionOption
+                || selectionValue != written->selectionValue))
+            return usageError(QStringLiteral("--part chooses the items that its plan was made "
+                                             "for: --%1 %2.")
+                                  .arg(written->selectionOption, written->selectionValue));
+        std::optional<ItemSelection> planned;
+        if (written->selectionOption == QLatin1String("item-path")) {
+            planned = ItemSelection::fromPath(written->selectionValue, &error);
+        } else if (written->selectionOption == QLatin1String("item-depth")) {
+            const int depth = written->selectionValue.toInt(&isNumber);
+            if (isNumber && depth >= 1 && depth <= tavren::maxConvertibleDepth)
+                planned = ItemSelection::atDepth(depth);
+        }
+        if (!planned)
+            return usageError(QStringLiteral("--plan: '%1' is not a plan that --plan wrote.")
+                                  .arg(planFile.fileName()));
+        return reportingMemory(
+            [&] { return streamOnePart(file, *written, number, *planned, threads); });
     }
     if (closed.input && files.contains(QStringLiteral("-"))) {
         printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));

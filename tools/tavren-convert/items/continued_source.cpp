@@ -11,5 +11,10 @@ std::optional<DecodedPiece> ContinuedSource::next()
             return DecodedPiece { std::move(text), std::move(frame) };
         }
     }
-    return rest.next();
+    std::optional<DecodedPiece> piece = rest.next();
+    if (piece || closingGiven || closing.isEmpty() || rest.failureStatus() != Converted)
+        return piece;
+    closingGiven = true;
+    QString text = QString::fromUtf8(closing);
+    return DecodedPiece { std::move(text), std::move(closing) };
 }

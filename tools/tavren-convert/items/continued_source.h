@@ -5,12 +5,14 @@
 
 #include "reading/text_source.h"
 
-// A text that begins with a frame of its own and goes on with what `rest` gives.
+// A text that begins with a frame of its own, goes on with what `rest` gives and, once that has
+// ended without a failure, ends with `closing`.
 class ContinuedSource : public TextSource {
 public:
-    ContinuedSource(QByteArray frame, TextSource& rest)
+    ContinuedSource(QByteArray frame, TextSource& rest, QByteArray closing = QByteArray())
         : frame(std::move(frame))
         , rest(rest)
+        , closing(std::move(closing))
     {
     }
 
@@ -23,7 +25,9 @@ public:
 private:
     QByteArray frame;
     TextSource& rest;
+    QByteArray closing;
     bool frameGiven = false;
+    bool closingGiven = false;
 };
 
 #endif // TAVREN_CONVERT_CONTINUED_SOURCE_H

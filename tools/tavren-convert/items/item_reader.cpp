@@ -332,7 +332,10 @@ StreamOutcome ItemReader::run()
             while (input.failureStatus() == Converted && input.next()) { }
             if (input.failureStatus() != Converted)
                 return { input.failureStatus(), input.failure() };
-            return failAt(reader.lineNumber(), reader.columnNumber(), reader.errorString());
+            StreamOutcome fault
+                = failAt(reader.lineNumber(), reader.columnNumber(), reader.errorString());
+            fault.readerFault = true;
+            return fault;
         }
         const qint64 end = reader.characterOffset();
         judgeReferences(token, end);

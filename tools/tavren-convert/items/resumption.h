@@ -21,6 +21,14 @@ struct Resumption {
     // After the root, the frame ends with an empty element in its place, to be read past as no
     // item of the text's.
     bool framedRoot = false;
+    // Where the input is read to, -1 for its end; a text read to elsewhere ends with `closing`,
+    // the end tags of the elements still open there, innermost first.
+    qint64 inputEnd = -1;
+    QByteArray closing; // in UTF-8
+
+    // Sets the frame, and the shift of positions from it to the document's text, which goes on
+    // from `textStart`.
+    void setFrame(QByteArray framing, TextPosition textStart);
 };
 
 #endif // TAVREN_CONVERT_RESUMPTION_H

@@ -371,20 +371,16 @@ std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
     for (const BatchAncestor* ancestor = lastDelivered->parent.get(); ancestor;
          ancestor = ancestor->parent.get())
         open.push_back(ancestor);
-    resumed.frame.append(declaration.data(), qsizetype(declaration.size()));
+    QByteArray frame(declaration.data(), qsizetype(declaration.size()));
     const std::string_view doctype = scanner.doctype();
-    resumed.frame.append(doctype.data(), qsizetype(doctype.size()));
+    frame.append(doctype.data(), qsizetype(doctype.size()));
     for (auto ancestor = open.rbegin(); ancestor != open.rend(); ++ancestor)
-        resumed.frame.append((*ancestor)->checked.data(), qsizetype((*ancestor)->checked.size()));
+        frame.append((*ancestor)->checked.data(), qsizetype((*ancestor)->checked.size()));
     if (open.empty()) {
-        resumed.frame.append(placeholder, placeholderSize);
+        frame.append(placeholder, placeholderSize);
         resumed.framedRoot = true;
     }
-    PositionCounter frameEnd;
-    frameEnd.countTo(std::string_view(resumed.frame.constData(), std::size_t(resumed.frame.size())),
-        std::size_t(resumed.frame.size()));
-    resumed.shift.frameStart = frameEnd.position();
-    resumed.shift.frameUnits = utf16Units(
-        std::string_view(resumed.frame.constData(), std::size_t(resumed.frame.size())));
+    // The text's position there is the caller's to give, once it has counted to it.
+    resumed.setFrame(std::move(frame), TextPosition());
     return resumed;
 }

@@ -12,6 +12,10 @@ struct StreamOutcome {
     ExitStatus status = Converted;
     QString error; // one line without its line break; empty when converted
     qint64 items = 0; // the elements that the selection chose
+    // Whether Qt's reader stopped at a fault of the text, which nothing further in the document
+    // outranks but bytes that do not decode (an item's refusal and the checks at the end are
+    // outranked by such a fault further on).
+    bool readerFault = false;
 };
 
 #endif // TAVREN_CONVERT_STREAM_OUTCOME_H

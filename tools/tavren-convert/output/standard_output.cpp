@@ -155,6 +155,8 @@ bool LineOutput::append(QByteArrayView line)
 {
     if (!error.isEmpty())
         return false;
+    if (!writing)
+        return true;
     buffer += line;
     return buffer.size() < lineOutputFlushSize || flush();
 }

@@ -37,12 +37,19 @@ void writeTerminalLine(QByteArrayView bytes, bool lineShown);
 // slow reader of the output holds back whoever fills it.
 class LineOutput {
 public:
+    // One that is not `writing` takes the lines and drops them, for a reading whose lines went
+    // out already.
+    explicit LineOutput(bool writing = true)
+        : writing(writing)
+    {
+    }
     // False once a write has failed; `error` then says why.
     bool append(QByteArrayView line);
     bool flush();
     QString error;
 
 private:
+    bool writing;
     QByteArray buffer;
 };
 

@@ -58,7 +58,8 @@ StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& sele
     qint64 chunkSize, const Resumption* resumption)
 {
     IncrementalDecoder input(chunkSize);
-    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8") : !input.open(path))
+    if (resumption ? !input.openAt(path, resumption->inputOffset, "UTF-8", resumption->inputEnd)
+                   : !input.open(path))
         return { input.failureStatus(), input.failure() };
     return readItemsSerially(input, path, selection, threads, output, progress, resumption);
 }
@@ -87,7 +88,8 @@ StreamOutcome readItemsSerially(TextSource& input, const QString& path,
     // its own, since the reader keeps a reference to it.
     const std::function<bool()> beforeRead
         = [&] { return threads > 1 ? pipeline.flush() : output.flush(); };
-    ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input);
+    ContinuedSource framed(resumption ? resumption->frame : QByteArray(), input,
+        resumption ? resumption->closing : QByteArray());
     ItemReader reader(path, selection, framed, pipeline, beforeRead, itemRefused, progress);
     if (resumption) {
         reader.shiftPositions(resumption->shift);

@@ -31,7 +31,8 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
     bool* cutToTheEnd = nullptr);
 
 // The same, always with Qt's reader reading the text on one thread and the items converted on up
-// to `threads`: the whole text, or with `resumption`, the text from there on in its frame.
+// to `threads`: the whole text, or with `resumption`, the text from there on in its frame (to
+// its end, or to its `inputEnd`, then its closing tags).
 StreamOutcome streamItemsSerially(const QString& path, const ItemSelection& selection, int threads,
     LineOutput& output, const std::function<void(qint64 read, qint64 size)>& progress,
     qint64 chunkSize = IncrementalDecoder::defaultChunkSize,

@@ -42,7 +42,8 @@ bool IncrementalDecoder::open(const QString& path)
     return true;
 }
 
-bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray& encoding)
+bool IncrementalDecoder::openAt(
+    const QString& path, qint64 at, const QByteArray& encoding, qint64 end)
 {
     if (!open(path))
         return false;
@@ -54,6 +55,7 @@ bool IncrementalDecoder::openAt(const QString& path, qint64 at, const QByteArray
     offset = at;
     pendingOffset = at;
     lastCharacterEnd = at;
+    endAt = end;
     return true;
 }
 
@@ -77,13 +79,16 @@ bool IncrementalDecoder::fail(ExitStatus failed, const QString& why)
 bool IncrementalDecoder::readChunk()
 {
     QByteArray bytes;
-    if (input.isSequential()) {
+    const qint64 wanted = endAt < 0 ? chunkSize : qMin(chunkSize, endAt - offset);
+    if (wanted <= 0) {
+        // The end asked for.
+    } else if (input.isSequential()) {
         // One read, which gives what has arrived rather than waiting for a whole chunk: a pipe's
         // writer may pause, and what it wrote is to be read meanwhile.
-        bytes.resize(qsizetype(chunkSize));
+        bytes.resize(qsizetype(wanted));
         ssize_t got;
         do
-            got = ::read(input.handle(), bytes.data(), std::size_t(chunkSize));
+            got = ::read(input.handle(), bytes.data(), std::size_t(wanted));
         while (got < 0 && errno == EINTR);
         if (got < 0)
             return fail(CannotRun,
@@ -91,7 +96,7 @@ bool IncrementalDecoder::readChunk()
                     .arg(source, QString::fromLocal8Bit(std::strerror(errno))));
         bytes.resize(qsizetype(got));
     } else {
-        bytes = input.read(chunkSize);
+        bytes = input.read(wanted);
         if (input.error() != QFileDevice::NoError)
             return fail(CannotRun,
                 QStringLiteral("tavren-convert: cannot read %1: %2")

@@ -34,7 +34,9 @@ public:
     bool open(const QString& path);
     // Opens `path` to read on from byte `at` in `encoding`, UTF-8, UTF-16 or UTF-32 (which keep
     // no state between characters), as if all before had been read: `at` begins a character.
-    bool openAt(const QString& path, qint64 at, const QByteArray& encoding);
+    // With an `end` (>= 0, at a character's start too), the bytes from there on are not read,
+    // as if the input ended there.
+    bool openAt(const QString& path, qint64 at, const QByteArray& encoding, qint64 end = -1);
 
     // The next piece of the text, never empty; nothing at the end or on failure.
     std::optional<DecodedPiece> next() override;
@@ -71,6 +73,7 @@ private:
     qint64 pendingOffset = 0; // of pending's first byte in the file
     qint64 offset = 0;
     qint64 knownSize = -1;
+    qint64 endAt = -1; // where reading stops, -1 at the input's end
     bool started = false;
     bool atEnd = false;
     ExitStatus status = Converted;

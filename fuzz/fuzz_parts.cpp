@@ -1,0 +1,74 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+// Holds a document cut into parts by tavren-convert's plan, each part streamed on its own, against
+// the command's one-machine run over the whole document: the parts' lines in order up to the first
+// part that fails, that part's exit status and its message are the whole run's.
+//
+// The first byte picks the item depth (1 to 3) and the number of parts (1 to 64); the second
+// where the cuts are asked for: at every byte, or at places that it seeds, anywhere in the text
+// (inside tags, attribute values, comments, CDATA sections, processing instructions, the
+// DOCTYPE, references, multi-byte characters, between CR and LF). The plan moves each to the next
+// item's start.
+#include "parts_comparison.h"
+
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+constexpr int mostFuzzedParts = 64;
+
+CutChooser cutsFor(std::uint8_t choice)
+{
+    if (choice & 0x80) {
+        return [](qint64 size, int) {
+            std::vector<qint64> cuts;
+            for (qint64 at = 1; at < size && cuts.size() + 1 < std::size_t(maxPlannedParts); ++at)
+                cuts.push_back(at);
+            return cuts;
+        };
+    }
+    return [choice](qint64 size, int parts) {
+        // A small generator of its own, so that an input always asks for the same cuts.
+        std::uint32_t state = 0x9E3779B9u ^ choice;
+        std::vector<qint64> cuts;
+        for (int part = 1; part < parts; ++part) {
+            state = state * 1664525u + 1013904223u;
+            cuts.push_back(qint64((std::uint64_t(state >> 8) * std::uint64_t(size + 1)) >> 24));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        return cuts;
+    };
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const QString path = QStringLiteral("/tmp/fuzz_parts-%1.xml").arg(getpid());
+    {
+        QFile file(path);
+        const qint64 textSize = qint64(size) - 2;
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(reinterpret_cast<const char*>(data) + 2, textSize) != textSize)
+            std::abort();
+    }
+    const int depth = 1 + data[0] % 3;
+    const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
+    const QString disagreement
+        = partsDisagreement(path, ItemSelection::atDepth(depth), parts, cutsFor(data[1]));
+    if (!disagreement.isEmpty()) {
+        std::fprintf(stderr, "depth %d, %d parts, cuts %d: %s\n", depth, parts, data[1],
+            disagreement.toUtf8().constData());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,127 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "parts_comparison.h"
+
+#include "output/stream_items.h"
+#include "parts/part_run.h"
+#include "parts/plan_json.h"
+
+#include <QtCore/QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The threads of each run, more than the small documents need, as by default.
+constexpr int runThreads = 4;
+
+struct Run {
+    StreamOutcome outcome;
+    QByteArray lines;
+};
+
+// Runs `stream` with standard output, where the lines go, in a file in memory.
+Run withLines(const std::function<StreamOutcome(LineOutput&)>& stream)
+{
+    std::fflush(stdout);
+    const int lines = memfd_create("part-lines", 0);
+    const int savedOutput = dup(STDOUT_FILENO);
+    if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
+        std::abort();
+    LineOutput output;
+    Run run { stream(output), QByteArray() };
+    if (!output.flush())
+        std::abort();
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedOutput);
+    QFile written;
+    if (!written.open(lines, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !written.seek(0))
+        std::abort();
+    run.lines = written.readAll();
+    return run;
+}
+
+QString described(const Run& run)
+{
+    return QStringLiteral("status %1, error \"%2\", %3 bytes of lines")
+        .arg(run.outcome.status)
+        .arg(run.outcome.error)
+        .arg(run.lines.size());
+}
+
+// What is wrong with the plan's layout, or nothing: the parts tile the file, and each but the
+// first begins with a start tag.
+QString layoutFault(const QString& path, const PartPlan& plan)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the file back");
+    const QByteArray bytes = file.readAll();
+    qint64 end = 0;
+    for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+        const PlannedPart& part = plan.parts[i];
+        if (part.begin != end || part.end < part.begin)
+            return QStringLiteral("part %1 begins at %2, not %3")
+                .arg(i + 1)
+                .arg(part.begin)
+                .arg(end);
+        if (i > 0 && part.begin < part.end && bytes[part.begin] != '<')
+            return QStringLiteral("part %1 begins at no tag").arg(i + 1);
+        end = part.end;
+    }
+    if (end != bytes.size())
+        return QStringLiteral("the parts end at %1 of %2 bytes").arg(end).arg(bytes.size());
+    return QString();
+}
+
+} // namespace
+
+QString partsDisagreement(const QString& path, const ItemSelection& selection, int parts,
+    const CutChooser& cuts, int* planned)
+{
+    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"),
+        QString::number(selection.depth()) };
+    QString error;
+    if (!planParts(path, selection, parts, runThreads, made.plan, error, cuts))
+        return QStringLiteral("no plan: ") + error;
+    const std::optional<WrittenPlan> read = readPlanJson(planJson(made), error);
+    if (!read)
+        return QStringLiteral("the plan does not read back: ") + error;
+    const PartPlan& plan = read->plan;
+    if (planned)
+        *planned = int(plan.parts.size());
+    const QString fault = layoutFault(path, plan);
+    if (!fault.isEmpty())
+        return fault;
+    const Run whole = withLines([&](LineOutput& output) {
+        return streamItems(path, selection, runThreads, output, [](qint64, qint64) {});
+    });
+    int failedPart = 0;
+    const Run partsRun = withLines([&](LineOutput& output) {
+        StreamOutcome outcome;
+        for (int part = 1; part <= int(plan.parts.size()); ++part) {
+            outcome = streamPart(path, plan, part, selection, runThreads, output);
+            if (outcome.status != Converted) {
+                failedPart = part;
+                break;
+            }
+        }
+        return outcome;
+    });
+    if (whole.outcome.status == partsRun.outcome.status
+        && whole.outcome.error == partsRun.outcome.error && whole.lines == partsRun.lines)
+        return QString();
+    qsizetype same = 0;
+    while (same < whole.lines.size() && same < partsRun.lines.size()
+        && whole.lines[same] == partsRun.lines[same])
+        ++same;
+    return QStringLiteral("%1 parts (part %2 failed): %3; whole: %4; lines differ from byte %5")
+        .arg(plan.parts.size())
+        .arg(failedPart)
+        .arg(described(partsRun), described(whole))
+        .arg(same);
+}

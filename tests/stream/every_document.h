@@ -1,0 +1,26 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#ifndef TAVREN_EVERY_DOCUMENT_H
+#define TAVREN_EVERY_DOCUMENT_H
+
+#include "items/item_selection.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMetaType>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+
+Q_DECLARE_METATYPE(ItemSelection)
+
+// Adds a row to the current Qt Test table for each document in `directory` (and below it, up to
+// `limit` of them) and selection, named after `label`.
+void addDocuments(const QString& directory, const QString& label,
+    const QList<QPair<QString, ItemSelection>>& selections, int limit = -1);
+
+// Adds the columns "path" and "selection" to the current Qt Test table, and a row for each
+// selection of every document the project has (the fixtures, both fuzz seed folders,
+// examples/), 300 of the XML files that Debian's packages install under /usr/share, and
+// ../shared/bench-data beside the sources (a row with an empty path when it is absent).
+void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections);
+
+#endif // TAVREN_EVERY_DOCUMENT_H

@@ -1,0 +1,286 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+// A document cut into parts by --plan and read a part at a time by --part against the one-machine
+// run over the whole: the parts' lines in order up to the first part that fails, that part's exit
+// status and message, are the whole run's, wherever the cuts were asked for.
+#include "every_document.h"
+#include "parts_comparison.h"
+
+#include "parts/part_plan.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+namespace {
+
+// Enough records that the content falls into several of the plan's ranges, which its threads
+// scan each on its own.
+QByteArray records(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "<r n=\"" + QByteArray::number(i) + "\"><v>" + QByteArray::number(i * 7)
+            + "</v><w a=\"x &gt; y\"/></r>\n";
+    return text;
+}
+
+// Cuts asked for at every byte but the first: each is moved on to the next item's start.
+std::vector<qint64> everyByte(qint64 size, int)
+{
+    std::vector<qint64> cuts;
+    for (qint64 at = 1; at < size && qint64(cuts.size()) + 1 < maxPlannedParts; ++at)
+        cuts.push_back(at);
+    return cuts;
+}
+
+// Documents up to this size are also cut once at each byte in turn.
+constexpr qsizetype largestCutAtEachByte = 1024;
+
+} // namespace
+
+class PartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void agreesOnEveryDocument_data();
+    void agreesOnEveryDocument();
+    void agreesWhereverTheCutsFall_data();
+    void agreesWhereverTheCutsFall();
+    void agreesAcrossRanges_data();
+    void agreesAcrossRanges();
+    void cutsMoveToTheNextItem();
+    void wholeDocumentPlans_data();
+    void wholeDocumentPlans();
+
+private:
+    QString written(const QByteArray& document);
+
+    QTemporaryDir directory;
+};
+
+QString PartsTest::written(const QByteArray& document)
+{
+    const QString path = directory.filePath(QStringLiteral("document.xml"));
+    QFile file(path);
+    if (!directory.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(document) != document.size())
+        return QString();
+    return path;
+}
+
+void PartsTest::agreesOnEveryDocument_data()
+{
+    addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
+        { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
+        { QStringLiteral("depth 3"), ItemSelection::atDepth(3) } });
+}
+
+void PartsTest::agreesOnEveryDocument()
+{
+    QFETCH(QString, path);
+    QFETCH(ItemSelection, selection);
+    if (path.isEmpty())
+        QSKIP("../shared/bench-data is absent");
+    for (const int parts : { 1, 2, 3, 7, 64 }) {
+        const QString disagreement = partsDisagreement(path, selection, parts);
+        QVERIFY2(disagreement.isEmpty(), qPrintable(QString::number(parts) + ": " + disagreement));
+    }
+}
+
+// Cuts asked for at every byte, inside each construct that a part cannot begin in, and a single
+// cut at each byte in turn.
+void PartsTest::agreesWhereverTheCutsFall_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("depth");
+
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    QTest::newRow("start tags and attribute values holding '>' and quotes")
+        << QByteArray("<a><b x=\"1>2\" y='\"'>t</b><b z='>'/><b>u</b></a>") << 2;
+    QTest::newRow("comments, processing instructions and CDATA holding tags")
+        << QByteArray("<a><!-- <b>no</b> --><b/><?pi <b>?><b><![CDATA[</b><b>]]></b><b/></a>") << 2;
+    QTest::newRow("a DOCTYPE whose subset holds tags in comments and literals") << declaration
+            + "<!DOCTYPE a [<!-- ><b> --><!ENTITY e \"x&gt;y\"><!ATTLIST b c CDATA \"<>\">]>"
+              "<a><b>&e;</b><b c=\"1\"/></a>" << 2;
+    QTest::newRow("character references, multi-byte characters and CR LF") << declaration
+            + "<a>\r\n<b>&#233;\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</b>\r\n<b>&#x1F600;"
+              "\r</b>\r\r\n<b/>\n</a>\r\n" << 2;
+    QTest::newRow("ancestors that declare prefixes, at depth 3") << QByteArray(
+        "<a xmlns:p=\"urn:p\"><g xmlns=\"urn:d\" k=\"v\"><p:b/><b/></g><g><p:b>1</p:b></g></a>")
+                                                                 << 3;
+    QTest::newRow("items under parents that close and open between them")
+        << QByteArray("<a><g><b>1</b></g>text<g/><g><b>2</b><!-- c --><b>3</b></g></a>") << 3;
+    QTest::newRow("a mismatched end tag in a middle item")
+        << QByteArray("<a>\n<b>1</b>\n<b>2</c>\n<b>3</b>\n</a>") << 2;
+    QTest::newRow("a duplicate attribute between items")
+        << QByteArray("<a><b>1</b><b x=\"1\" x=\"2\"/><b>3</b></a>") << 2;
+    QTest::newRow("an undeclared prefix in a middle item")
+        << QByteArray("<a><b>1</b><q:b/><b>3</b></a>") << 2;
+    QTest::newRow("a character that XML does not allow, then a fault further on")
+        << QByteArray("<a><b>1</b><b>\x01</b><b>3</b><b></c></a>") << 2;
+    QTest::newRow("a character that XML does not allow, alone")
+        << QByteArray("<a><b>1</b><b>\x01</b><b>3</b></a>") << 2;
+    QTest::newRow("an item too deep, then a fault of the text in a later part") << "<a><b>1</b><b>"
+            + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100)
+            + "</b><b>3</b><b></c></a>" << 2;
+    QTest::newRow("an item too deep, alone") << "<a><b>1</b><b>" + QByteArray("<d>").repeated(1100)
+            + QByteArray("</d>").repeated(1100)
+            + "</b><b>3</b></a>" << 2;
+    QTest::newRow("the root not closed") << QByteArray("<a><b>1</b><b>2</b>") << 2;
+    QTest::newRow("text after the root") << QByteArray("<a><b>1</b><b>2</b></a>x") << 2;
+    QTest::newRow("a second root") << QByteArray("<a><b>1</b></a><a><b>2</b></a>") << 2;
+    QTest::newRow("an end tag too many") << QByteArray("<a><b>1</b></a></a>") << 2;
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("<a><b>1</b><b>\xC3(</b></a>") << 2;
+    QTest::newRow("an ancestor's name that runs into a quoted value, which no end tag can close")
+        << QByteArray("<r=\"x\"><i/><i/></r>") << 2;
+    QTest::newRow("a NUL before the root, where Qt's reader stops as its text was fed")
+        << QByteArray("\0<!--c-->\r\r<r>\r<i>1</i>\r\n<i>&#x0x41;</i></r>", 44) << 2;
+    QTest::newRow("an item at the root's depth") << QByteArray("<a><b>1</b><b>2</b></a>") << 1;
+}
+
+void PartsTest::agreesWhereverTheCutsFall()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    const ItemSelection selection = ItemSelection::atDepth(depth);
+    const QString disagreement = partsDisagreement(path, selection, maxPlannedParts, everyByte);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
+    if (document.size() > largestCutAtEachByte)
+        return;
+    for (qint64 at = 0; at <= document.size(); ++at) {
+        const QString oneCut = partsDisagreement(
+            path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; });
+        QVERIFY2(oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+    }
+}
+
+// Documents large enough for several ranges, each scanned on its own from a guess of where
+// content begins, with constructs that make the guess wrong where a range begins in them.
+void PartsTest::agreesAcrossRanges_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("cut"); // whether the plan cuts it
+
+    const QByteArray many = records(20000);
+    QByteArray tagsInComments;
+    QByteArray tagsInCdata;
+    QByteArray tagsInInstructions;
+    for (int i = 0; i < 4000; ++i) {
+        tagsInComments += "<r><!-- ></r><r> --></r>\n<!-- > <r> <x> </x> -->\n";
+        tagsInCdata += "<r><![CDATA[ ></r>\n<r> ]]></r>\n";
+        tagsInInstructions += "<?pi ></r>\n<r> ?><r/>\n";
+    }
+    QTest::newRow("records") << "<root>" + many + "</root>" << true;
+    QTest::newRow("tags in comments") << "<root>" + tagsInComments + many + "</root>" << true;
+    QTest::newRow("tags in CDATA sections") << "<root>" + tagsInCdata + many + "</root>" << true;
+    QTest::newRow("tags in processing instructions")
+        << "<root>" + tagsInInstructions + many + "</root>" << true;
+    QTest::newRow("one comment over several ranges") << "<root>" + many + "<!--"
+            + QByteArray(">\n<r>").repeated(60000) + "-->" + many
+            + "</root>" << true;
+    QTest::newRow("one item over several ranges")
+        << "<root><r>" + many + "</r>" + many + "</root>" << true;
+    QTest::newRow("a fault in the last range")
+        << "<root>" + many + many + "<r></s>" + many + "</root>" << true;
+    QTest::newRow("a second root in a later range") << "<root>" + many + "</root><root/>" << false;
+}
+
+void PartsTest::agreesAcrossRanges()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, cut);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    for (const int depth : { 2, 3 }) {
+        for (const int parts : { 2, 7, 64 }) {
+            int planned = 0;
+            const QString disagreement
+                = partsDisagreement(path, ItemSelection::atDepth(depth), parts, evenCuts, &planned);
+            QVERIFY2(disagreement.isEmpty(),
+                qPrintable(QStringLiteral("depth %1, %2 parts: %3")
+                               .arg(depth)
+                               .arg(parts)
+                               .arg(disagreement)));
+            QCOMPARE(planned, cut ? parts : 1);
+        }
+    }
+}
+
+// A cut asked for inside an item's start tag, in its content or before the root's first child
+// moves to the next item's '<', and the part begins where Qt's reader counts that place.
+void PartsTest::cutsMoveToTheNextItem()
+{
+    const QByteArray document = "<?xml version=\"1.0\"?>\n<a n=\"1\">\n  <b x=\"a>b\">1</b>\n"
+                                "  <b>\xC3\xA9</b><b/>\n</a>\n";
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    const qint64 second = document.indexOf("<b>");
+    const qint64 third = document.indexOf("<b/>");
+    PartPlan plan;
+    QString error;
+    QVERIFY(planParts(path, ItemSelection::atDepth(2), 4, 2, plan, error, [&](qint64, int) {
+        return std::vector<qint64> { 3, document.indexOf("a>b"), second + 1 };
+    }));
+    QVERIFY(plan.cut);
+    QCOMPARE(plan.parts.size(), std::size_t(4));
+    QCOMPARE(plan.parts[1].begin, document.indexOf("<b x"));
+    QCOMPARE(plan.parts[2].begin, second);
+    QCOMPARE(plan.parts[3].begin, third);
+    QCOMPARE(plan.parts[3].end, document.size());
+    QCOMPARE(plan.parts[2].start.line, 4);
+    QCOMPARE(plan.parts[2].start.column, 2);
+    QCOMPARE(plan.parts[3].start.line, 4);
+    QCOMPARE(plan.parts[3].start.column, 10); // the UTF-16 units of "  <b>é</b>"
+    QCOMPARE(plan.parts[3].ancestors.size(), std::size_t(1));
+    QCOMPARE(plan.parts[3].ancestors[0].begin, document.indexOf("<a"));
+    QCOMPARE(plan.parts[2].openAtEnd, QStringList { QStringLiteral("a") });
+    QVERIFY(plan.parts[3].openAtEnd.isEmpty());
+}
+
+// Where the plan cannot cut, one part is the whole document, read as the one-machine run reads it.
+void PartsTest::wholeDocumentPlans_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("depth");
+
+    const QByteArray many = records(100);
+    QTest::newRow("UTF-16") << "\xFF\xFE"
+            + QByteArray(reinterpret_cast<const char*>(
+                             QString::fromLatin1("<root>" + many + "</root>").utf16()),
+                (many.size() + 13) * 2)
+                            << 2;
+    QTest::newRow("bytes that are not UTF-8 after the first part")
+        << "<root>" + many + "<r>\xED\xA0\x80</r></root>" << 2;
+    QTest::newRow("a NUL between items") << "<root>" + many + QByteArray(1, '\0') + "</root>" << 2;
+    QTest::newRow("an entity whose text holds markup")
+        << "<!DOCTYPE root [<!ENTITY e \"<r/>\">]><root>" + many + "&e;</root>" << 2;
+    QTest::newRow("a DOCTYPE inside the root") << "<root>" + many + "<!DOCTYPE root></root>" << 2;
+    QTest::newRow("a CDATA section after the root")
+        << "<root>" + many + "</root><![CDATA[x]]>" << 2;
+    QTest::newRow("items at the root's depth") << "<root>" + many + "</root>" << 1;
+    QTest::newRow("items deeper than a plan cuts")
+        << "<root>" + many + "</root>" << deepestPlannedItemDepth + 1;
+}
+
+void PartsTest::wholeDocumentPlans()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    PartPlan plan;
+    QString error;
+    QVERIFY(planParts(path, ItemSelection::atDepth(depth), 7, 2, plan, error));
+    QVERIFY(!plan.cut);
+    QCOMPARE(plan.parts.size(), std::size_t(1));
+    QCOMPARE(plan.parts[0].end, document.size());
+    const QString disagreement = partsDisagreement(path, ItemSelection::atDepth(depth), 7);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+}
+
+QTEST_GUILESS_MAIN(PartsTest)
+#include "tst_parts.moc"

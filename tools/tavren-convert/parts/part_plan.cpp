@@ -1,0 +1,336 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+#include "parts/part_plan.h"
+
+#include "items/mapped_document.h"
+#include "items/markup_scanner.h"
+#include "parts/on_threads.h"
+#include "parts/range_scan.h"
+#include "parts/utf8_validity.h"
+#include "reading/xml_declaration.h"
+#include "reading/xml_decoding.h"
+
+#include <QtCore/QStringConverter>
+
+#include <algorithm>
+#include <cctype>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Ranges per thread, so that a thread whose ranges scan fast takes another's.
+constexpr int rangesPerThread = 4;
+// Below this a range costs more to start than to scan.
+constexpr std::size_t smallestRange = 64 * 1024;
+
+class NoSink : public ScanSink {
+    void outside(std::size_t, std::size_t) override { }
+    void item(std::size_t, std::size_t, std::string_view) override { }
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A place at or after `from` and before `to` where a range likely begins in content: a '<' that
+// begins a start or end tag right after a '>' and white space. Only likely: the chaining finds
+// out whether the range before ends there, and scans the range again from where it does if not.
+std::size_t likelyContentStart(std::string_view text, std::size_t from, std::size_t to)
+{
+    // Within the range alone, so that a long text without markup is not searched once a range.
+    const std::string_view range = text.substr(0, std::min(to, text.size()));
+    for (std::size_t at = range.find('<', from); at != npos && at + 1 < to;
+         at = range.find('<', at + 1)) {
+        const char next = text[at + 1];
+        if (next != '/' && next != '_' && next != ':'
+            && !std::isalpha(static_cast<unsigned char>(next)))
+            continue;
+        std::size_t before = at;
+        while (before > from && isSpace(text[before - 1]))
+            --before;
+        if (before > from && text[before - 1] == '>')
+            return at;
+    }
+    return npos;
+}
+
+std::string_view nameOf(std::string_view startTag)
+{
+    std::size_t end = 1;
+    while (end < startTag.size() && !isSpace(startTag[end]) && startTag[end] != '/'
+        && startTag[end] != '>')
+        ++end;
+    return startTag.substr(1, end - 1);
+}
+
+// Where a place found within a range stands, from where the range stands and the place's
+// position counted from the range's start.
+TextPosition beyond(TextPosition rangeStart, TextPosition inRange)
+{
+    if (inRange.line == 1)
+        return { rangeStart.line, rangeStart.column + inRange.column };
+    return { rangeStart.line + inRange.line - 1, inRange.column };
+}
+
+PartPlan wholeDocument(const FileIdentity& file)
+{
+    PartPlan plan;
+    plan.file = file;
+    PlannedPart whole;
+    whole.end = file.size;
+    plan.parts.push_back(whole);
+    return plan;
+}
+
+// The first start tag at `depth` that a place has in a range, or null.
+const DepthStart* startAt(const std::vector<DepthStart>& starts, int depth)
+{
+    for (const DepthStart& start : starts) {
+        if (start.depth == depth)
+            return &start;
+    }
+    return nullptr;
+}
+
+struct Cut {
+    std::size_t at; // in the text
+    std::vector<TagSpan> ancestors;
+};
+
+// Cuts the text (after its mark) at the places given, each moved to the next element at
+// `itemDepth`; nothing where the markup scanner would decline it or its bytes are not UTF-8.
+std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
+    const std::vector<std::size_t>& places, int threads, std::vector<std::size_t>& rangeStarts)
+{
+    // The prolog and the root's start tag, by the markup scanner itself, one construct a step.
+    MarkupScanner prolog(text, 2);
+    NoSink noSink;
+    MarkupScanner::Status status = MarkupScanner::Status::Going;
+    while (status == MarkupScanner::Status::Going && prolog.ancestors().empty())
+        status = prolog.scan(1, noSink);
+    if (status != MarkupScanner::Status::Going || prolog.ancestors().empty())
+        return std::nullopt;
+    const std::size_t rootEnd = prolog.position();
+    const OpenElement root = prolog.ancestors().front();
+    if (!isNulFreeUtf8(text.substr(0, rootEnd)))
+        return std::nullopt;
+
+    const std::size_t content = text.size() - rootEnd;
+    const std::size_t ranges = std::max<std::size_t>(1,
+        std::min<std::size_t>(
+            std::size_t(std::max(threads, 1)) * rangesPerThread, content / smallestRange));
+    std::vector<std::size_t> starts { rootEnd };
+    for (std::size_t i = 1; i < ranges; ++i) {
+        const std::size_t from = rootEnd + content * i / ranges;
+        const std::size_t to = rootEnd + content * (i + 1) / ranges;
+        const std::size_t at = likelyContentStart(text, std::max(from, starts.back() + 1), to);
+        if (at != npos)
+            starts.push_back(at);
+    }
+    const auto limitOf = [&](std::size_t range) {
+        return range + 1 < starts.size() ? starts[range + 1] : text.size();
+    };
+    // Each range's places: its start, then the places that lie in it.
+    std::vector<std::vector<std::size_t>> rangePlaces(starts.size());
+    std::vector<std::size_t> rangeOf(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::size_t range = std::size_t(
+            std::upper_bound(starts.begin(), starts.end(), places[i]) - starts.begin());
+        rangeOf[i] = range == 0 ? 0 : range - 1;
+    }
+    for (std::size_t range = 0; range < starts.size(); ++range)
+        rangePlaces[range].push_back(starts[range]);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i] > starts[rangeOf[i]])
+            rangePlaces[rangeOf[i]].push_back(places[i]);
+    }
+
+    const int deepestAncestry = itemDepth - 1;
+    std::vector<RangeSummary> summaries(starts.size());
+    std::vector<char> valid(starts.size());
+    onThreads(starts.size(), threads, [&](std::size_t range) {
+        summaries[range]
+            = scanRange(text, starts[range], limitOf(range), rangePlaces[range], deepestAncestry);
+        valid[range] = isNulFreeUtf8(text.substr(starts[range], limitOf(range) - starts[range]));
+    });
+
+    // In order: what each range closes of what was open before it, and what it leaves open.
+    std::vector<std::optional<Cut>> cuts(places.size());
+    std::vector<std::size_t> waiting; // places whose range held no item after them
+    std::vector<TagSpan> open { { root.begin, root.tagEnd } };
+    std::size_t position = rootEnd;
+    for (std::size_t range = 0; range < starts.size(); ++range) {
+        if (!valid[range])
+            return std::nullopt;
+        RangeSummary& summary = summaries[range];
+        // The range before ended elsewhere than where this one was guessed to begin in content.
+        if (summary.begin != position)
+            summary = scanRange(text, position, std::max(limitOf(range), position),
+                rangePlaces[range], deepestAncestry);
+        const long long depth = (long long)open.size();
+        if (summary.declined || depth + summary.lowest < 0 || depth + summary.lowestStart <= 0
+            || depth + summary.lowestCdata <= 0)
+            return std::nullopt;
+        const int wanted = int(itemDepth - 1 - depth);
+        const auto cutAt = [&](const DepthStart& start) {
+            Cut cut { start.at,
+                std::vector<TagSpan>(open.begin(), open.begin() + (depth + start.lowest)) };
+            cut.ancestors.insert(
+                cut.ancestors.end(), start.openInRange.begin(), start.openInRange.end());
+            return cut;
+        };
+        // The range's first place is its start, where the places waiting find their item.
+        if (const DepthStart* start = startAt(summary.starts[0], wanted)) {
+            for (const std::size_t place : waiting)
+                cuts[place] = cutAt(*start);
+            waiting.clear();
+        }
+        std::size_t placeInRange = 1;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (rangeOf[i] != range)
+                continue;
+            const bool ownPlace = places[i] > starts[range];
+            const std::vector<DepthStart>& found = summary.starts[ownPlace ? placeInRange++ : 0];
+            // A place that the range scanned again from past it has its item from the start.
+            const DepthStart* start = places[i] < summary.begin ? startAt(summary.starts[0], wanted)
+                                                                : startAt(found, wanted);
+            if (start)
+                cuts[i] = cutAt(*start);
+            else
+                waiting.push_back(i);
+        }
+        open.resize(std::size_t(depth + summary.lowest));
+        open.insert(open.end(), summary.leftOpen.begin(), summary.leftOpen.end());
+        position = summary.stop;
+    }
+    if (position != text.size() || !open.empty())
+        return std::nullopt;
+    rangeStarts = std::move(starts);
+    std::vector<Cut> result;
+    for (std::optional<Cut>& cut : cuts)
+        result.push_back(cut ? std::move(*cut) : Cut { text.size(), {} });
+    return result;
+}
+
+} // namespace
+
+bool regularFileIdentity(const QString& path, FileIdentity& identity)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    identity.size = qint64(status.st_size);
+    identity.modifiedSeconds = qint64(status.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
+    return true;
+}
+
+std::vector<qint64> evenCuts(qint64 size, int parts)
+{
+    std::vector<qint64> cuts;
+    for (int part = 1; part < parts; ++part)
+        cuts.push_back(size / parts * part + size % parts * part / parts);
+    return cuts;
+}
+
+bool planParts(const QString& path, const ItemSelection& selection, int parts, int threads,
+    PartPlan& plan, QString& error, const CutChooser& cuts)
+{
+    FileIdentity file;
+    if (!regularFileIdentity(path, file)) {
+        error = QStringLiteral("tavren-convert: cannot plan %1: not a regular file").arg(path);
+        return false;
+    }
+    plan = wholeDocument(file);
+    const int itemDepth = selection.depth();
+    if (parts < 2 || selection.atAnyDepth() || itemDepth < 2 || itemDepth > deepestPlannedItemDepth)
+        return true;
+    MappedDocument document;
+    if (!document.open(path))
+        return true;
+    const std::string_view bytes = document.bytes();
+    if (qint64(bytes.size()) != file.size)
+        return true;
+    const XmlEncoding encoding
+        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const auto named = QStringConverter::encodingForName(encoding.name.constData());
+    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
+        return true;
+    const std::size_t markSize = std::size_t(encoding.markSize);
+    const std::string_view text = bytes.substr(markSize);
+
+    std::vector<std::size_t> places;
+    for (const qint64 cut : cuts(file.size, parts))
+        places.push_back(
+            std::size_t(std::clamp<qint64>(cut - qint64(markSize), 0, qint64(text.size()))));
+    std::sort(places.begin(), places.end());
+    std::vector<std::size_t> rangeStarts;
+    const std::optional<std::vector<Cut>> cutsMade
+        = cutText(text, itemDepth, places, threads, rangeStarts);
+    if (!cutsMade || !document.intact())
+        return true;
+
+    std::vector<std::size_t> bounds { 0 };
+    for (const Cut& cut : *cutsMade)
+        bounds.push_back(std::max(bounds.back(), cut.at));
+    // Where each part begins in the document, counted on the threads a piece at a time between
+    // the scan's ranges and the parts: each piece begins at a '<', so no CR LF is split.
+    std::vector<std::size_t> pieces = bounds;
+    pieces.insert(pieces.end(), rangeStarts.begin(), rangeStarts.end());
+    pieces.push_back(text.size());
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    std::vector<TextPosition> atPiece(pieces.size());
+    onThreads(pieces.size() - 1, threads, [&](std::size_t i) {
+        PositionCounter counter;
+        const std::string_view piece = text.substr(pieces[i], pieces[i + 1] - pieces[i]);
+        counter.countTo(piece, piece.size());
+        atPiece[i + 1] = counter.position();
+    });
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        atPiece[i] = beyond(atPiece[i - 1], atPiece[i]);
+    std::vector<TextPosition> counted;
+    for (const std::size_t bound : bounds)
+        counted.push_back(atPiece[std::size_t(
+            std::lower_bound(pieces.begin(), pieces.end(), bound) - pieces.begin())]);
+
+    PartPlan cutPlan = plan;
+    cutPlan.cut = true;
+    cutPlan.markSize = qint64(markSize);
+    const XmlDeclaration declaration = readXmlDeclaration(
+        QByteArrayView(text.data(), qMin(qsizetype(text.size()), xmlDeclarationRoom)));
+    if (declaration.reading == XmlDeclaration::Reading::Read)
+        cutPlan.declaration = { qint64(markSize), qint64(markSize) + declaration.size };
+    MarkupScanner prolog(text, 2);
+    NoSink noSink;
+    while (prolog.ancestors().empty() && prolog.scan(1, noSink) == MarkupScanner::Status::Going) { }
+    if (!prolog.doctype().empty()) {
+        const qint64 begin = qint64(markSize) + qint64(prolog.doctype().data() - text.data());
+        cutPlan.doctype = { begin, begin + qint64(prolog.doctype().size()) };
+    }
+    cutPlan.parts.clear();
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        PlannedPart part;
+        part.begin = i == 0 ? 0 : qint64(markSize + bounds[i]);
+        part.end = i + 1 < bounds.size() ? qint64(markSize + bounds[i + 1]) : file.size;
+        part.start = counted[i];
+        if (i > 0 && bounds[i] < text.size()) {
+            for (const TagSpan& tag : (*cutsMade)[i - 1].ancestors)
+                part.ancestors.push_back(
+                    { qint64(markSize + tag.begin), qint64(markSize + tag.end) });
+        }
+        if (i + 1 < bounds.size() && bounds[i + 1] < text.size()) {
+            for (const TagSpan& tag : (*cutsMade)[i].ancestors) {
+                const std::string_view name = nameOf(text.substr(tag.begin, tag.end - tag.begin));
+                part.openAtEnd.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+                // Such a start tag is refused where it stands, in an earlier part, but the end
+                // tags made of the names must read as end tags.
+                if (!isXmlName(part.openAtEnd.constLast()))
+                    return true;
+            }
+        }
+        cutPlan.parts.push_back(std::move(part));
+    }
+    plan = std::move(cutPlan);
+    return true;
+}
