@@ -168,10 +168,11 @@ void ItemPipeline::convertWhileOpen()
         lock.unlock();
         std::vector<ItemResult> results;
         for (Slot* slot : mine) {
-            // A batch converts its items one at a time, each as an item alone would.
-            const bool large = slot->bytes >= largeItemBytes
-                || (slot->job.batch
-                    && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes);
+            const bool large = slot->bytes >= largeItemBytes;
+            // A batch converts its items one at a time, each as an item alone would: one that
+            // held a large item leaves its peak in the thread's heap, which goes back too.
+            const bool largeWithin = !large && slot->job.batch
+                && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes;
             if (large)
                 waitForLargeTurn();
             try {
@@ -184,6 +185,8 @@ void ItemPipeline::convertWhileOpen()
             slot->job = ItemJob();
             if (large)
                 endLargeTurn();
+            else if (largeWithin)
+                releaseFreeMemory();
         }
         lock.lock();
         for (std::size_t i = 0; i < mine.size(); ++i) {
