@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "parts_comparison.h"
 
+#include "captured_lines.h"
 #include "output/stream_items.h"
 #include "parts/part_run.h"
 #include "parts/plan_json.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -19,31 +19,7 @@ namespace {
 // The threads of each run, more than the small documents need, as by default.
 constexpr int runThreads = 4;
 
-struct Run {
-    StreamOutcome outcome;
-    QByteArray lines;
-};
-
-// Runs `stream` with standard output, where the lines go, in a file in memory.
-Run withLines(const std::function<StreamOutcome(LineOutput&)>& stream)
-{
-    std::fflush(stdout);
-    const int lines = memfd_create("part-lines", 0);
-    const int savedOutput = dup(STDOUT_FILENO);
-    if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
-        std::abort();
-    LineOutput output;
-    Run run { stream(output), QByteArray() };
-    if (!output.flush())
-        std::abort();
-    dup2(savedOutput, STDOUT_FILENO);
-    close(savedOutput);
-    QFile written;
-    if (!written.open(lines, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !written.seek(0))
-        std::abort();
-    run.lines = written.readAll();
-    return run;
-}
+using Run = CapturedRun;
 
 QString described(const Run& run)
 {
@@ -97,11 +73,11 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     const QString fault = layoutFault(path, plan);
     if (!fault.isEmpty())
         return fault;
-    const Run whole = withLines([&](LineOutput& output) {
+    const Run whole = withCapturedLines([&](LineOutput& output) {
         return streamItems(path, selection, runThreads, output, [](qint64, qint64) {});
     });
     int failedPart = 0;
-    const Run partsRun = withLines([&](LineOutput& output) {
+    const Run partsRun = withCapturedLines([&](LineOutput& output) {
         StreamOutcome outcome;
         for (int part = 1; part <= int(plan.parts.size()); ++part) {
             outcome = streamPart(path, plan, part, selection, runThreads, output);

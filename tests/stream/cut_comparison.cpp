@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "cut_comparison.h"
 
+#include "captured_lines.h"
 #include "conversion/whole_on_threads.h"
 #include "output/cut_items.h"
 #include "output/stream_items.h"
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <functional>
 #include <stdio_ext.h>
-#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -26,31 +26,7 @@ constexpr int cutThreads = 4;
 // What a producer writes to a pipe at once, so that more than a read waits at times.
 constexpr qint64 pipeWrites = 64 * 1024;
 
-struct Run {
-    StreamOutcome outcome;
-    QByteArray lines;
-};
-
-// Runs `stream` with standard output, where the lines go, in a file in memory.
-Run withLines(const std::function<StreamOutcome(LineOutput&)>& stream)
-{
-    std::fflush(stdout);
-    const int lines = memfd_create("stream-lines", 0);
-    const int savedOutput = dup(STDOUT_FILENO);
-    if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
-        std::abort();
-    LineOutput output;
-    Run run { stream(output), QByteArray() };
-    if (!output.flush())
-        std::abort();
-    dup2(savedOutput, STDOUT_FILENO);
-    close(savedOutput);
-    QFile written;
-    if (!written.open(lines, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !written.seek(0))
-        std::abort();
-    run.lines = written.readAll();
-    return run;
-}
+using Run = CapturedRun;
 
 // Runs `stream` with the file at `path` on standard input through a pipe, written `writeSize`
 // bytes at a time, as a producer writes it.
@@ -83,7 +59,7 @@ Run withPipedInput(
         }
         close(ends[1]);
     });
-    Run run = withLines(stream);
+    Run run = withCapturedLines(stream);
     dup2(savedInput, STDIN_FILENO);
     close(savedInput);
     writer.join();
@@ -107,7 +83,7 @@ QString cutDisagreement(
     const QString& path, const ItemSelection& selection, CutRoute* route, CuttingLimits limits)
 {
     const auto noProgress = [](qint64, qint64) {};
-    const Run serial = withLines([&](LineOutput& output) {
+    const Run serial = withCapturedLines([&](LineOutput& output) {
         return streamItemsSerially(path, selection, 1, output, noProgress);
     });
     // The production entry on each route: a file on threads and on one, and a pipe whose
@@ -120,14 +96,14 @@ QString cutDisagreement(
     } routes[] = {
         { "a file on threads",
             [&] {
-                return withLines([&](LineOutput& output) {
+                return withCapturedLines([&](LineOutput& output) {
                     return streamItems(path, selection, cutThreads, output, noProgress,
                         IncrementalDecoder::defaultChunkSize, limits, &taken);
                 });
             } },
         { "a file on one thread",
             [&] {
-                return withLines([&](LineOutput& output) {
+                return withCapturedLines([&](LineOutput& output) {
                     return streamItems(path, selection, 1, output, noProgress,
                         IncrementalDecoder::defaultChunkSize, limits);
                 });
