@@ -167,12 +167,14 @@ void ItemPipeline::convertWhileOpen()
             jobReady.notify_one();
         lock.unlock();
         std::vector<ItemResult> results;
+        bool heldLargeWithin = false;
         for (Slot* slot : mine) {
             const bool large = slot->bytes >= largeItemBytes;
             // A batch converts its items one at a time, each as an item alone would: one that
-            // held a large item leaves its peak in the thread's heap, which goes back too.
-            const bool largeWithin = !large && slot->job.batch
-                && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes;
+            // held a large item leaves its peak in the thread's heap.
+            heldLargeWithin = heldLargeWithin
+                || (!large && slot->job.batch
+                    && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes);
             if (large)
                 waitForLargeTurn();
             try {
@@ -185,8 +187,6 @@ void ItemPipeline::convertWhileOpen()
             slot->job = ItemJob();
             if (large)
                 endLargeTurn();
-            else if (largeWithin)
-                releaseFreeMemory();
         }
         lock.lock();
         for (std::size_t i = 0; i < mine.size(); ++i) {
@@ -199,6 +199,13 @@ void ItemPipeline::convertWhileOpen()
         resultReady.notify_one();
         if (submitterWaiting)
             roomMade.notify_all();
+        // That heap goes back where nothing waits for the threads, which then wait for the
+        // input: the time is free there, and where work waits it would be the threads'.
+        if (heldLargeWithin && bytesWaiting == 0) {
+            lock.unlock();
+            releaseFreeMemory();
+            lock.lock();
+        }
     }
 }
 
