@@ -25,7 +25,6 @@ public:
     // Counts on over `text` up to `to`; `text` is the whole text, of which the bytes between
     // the last place counted and `to` must still be at hand.
     void countTo(std::string_view text, std::size_t to);
-    std::size_t counted() const { return at; }
     TextPosition position() const { return current; }
 
 private:

@@ -25,8 +25,6 @@ public:
         , utf8Only(pieces == Utf8Only)
     {
     }
-    // From the next piece on, pieces hold the text too.
-    void giveText() { utf8Only = false; }
     // The size of the input's byte order mark, once the first piece is read.
     qint64 markSize() const { return mark; }
 
@@ -64,7 +62,7 @@ private:
     void failBadBytes(qint64 at);
 
     const qint64 chunkSize;
-    bool utf8Only;
+    const bool utf8Only;
     qint64 mark = 0;
     QFile input;
     QString source;
