@@ -9,7 +9,8 @@
 // where the cuts are asked for: at every byte, or at places that it seeds, anywhere in the text
 // (inside tags, attribute values, comments, CDATA sections, processing instructions, the
 // DOCTYPE, references, multi-byte characters, between CR and LF). The plan moves each to the next
-// item's start.
+// item's start. Two of its bits also make the parts' cut reading take a batch for each item, and
+// give way to Qt's reader at any construct of over 300 bytes.
 #include "parts_comparison.h"
 
 #include <QtCore/QFile>
@@ -47,6 +48,18 @@ CutChooser cutsFor(std::uint8_t choice)
     };
 }
 
+CuttingLimits limitsFor(std::uint8_t choice)
+{
+    CuttingLimits limits;
+    if (choice & 0x40)
+        limits.batchBytes = 1;
+    if (choice & 0x20) {
+        limits.bytesPerPiece = 16;
+        limits.largestHeldConstruct = 300;
+    }
+    return limits;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -63,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int depth = 1 + data[0] % 3;
     const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
-    const QString disagreement
-        = partsDisagreement(path, ItemSelection::atDepth(depth), parts, cutsFor(data[1]));
+    const QString disagreement = partsDisagreement(
+        path, ItemSelection::atDepth(depth), parts, cutsFor(data[1]), nullptr, limitsFor(data[1]));
     if (!disagreement.isEmpty()) {
         std::fprintf(stderr, "depth %d, %d parts, cuts %d: %s\n", depth, parts, data[1],
             disagreement.toUtf8().constData());

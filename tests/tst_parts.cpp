@@ -37,6 +37,9 @@ std::vector<qint64> everyByte(qint64 size, int)
 
 // Documents up to this size are also cut once at each byte in turn.
 constexpr qsizetype largestCutAtEachByte = 1024;
+// A batch for each item and a construct of over 300 bytes too long to hold, so that a part's
+// cut reading gives way to Qt's reader after some of its items, and before.
+const CuttingLimits itemBatches { 16, 1, 300 };
 
 } // namespace
 
@@ -147,19 +150,21 @@ void PartsTest::agreesWhereverTheCutsFall()
     const QString path = written(document);
     QVERIFY(!path.isEmpty());
     const ItemSelection selection = ItemSelection::atDepth(depth);
-    const QString disagreement = partsDisagreement(path, selection, maxPlannedParts, everyByte);
-    QVERIFY2(disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
-    if (document.size() > largestCutAtEachByte)
-        return;
-    for (qint64 at = 0; at <= document.size(); ++at) {
-        const QString oneCut = partsDisagreement(
-            path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; });
-        QVERIFY2(oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+    for (const CuttingLimits limits : { CuttingLimits(), itemBatches }) {
+        const QString disagreement
+            = partsDisagreement(path, selection, maxPlannedParts, everyByte, nullptr, limits);
+        QVERIFY2(disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
+        if (document.size() > largestCutAtEachByte)
+            continue;
+        for (qint64 at = 0; at <= document.size(); ++at) {
+            const QString oneCut = partsDisagreement(
+                path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; },
+                nullptr, limits);
+            QVERIFY2(oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+        }
     }
 }
 
-// Documents large enough for several ranges, each scanned on its own from a guess of where
-// content begins, with constructs that make the guess wrong where a range begins in them.
 void PartsTest::agreesAcrossRanges_data()
 {
     QTest::addColumn<QByteArray>("document");

@@ -8,7 +8,8 @@ Its document is a JSON description of what each part prints, not XML:
    "plan_exit": 0, "plan_stderr": "", "plan_text": null,
    "parts": [{"lines": ["{\"a\":1}"], "exit": 0, "stderr": "{file}:1:2: error: ...",
               "sleep": 0, "hang_once": "/tmp/marker"}, ...]}
-A part with hang_once, run while that file is absent, prints the first half of its lines,
+A part with "environment": [NAME, ...] prints one more line, a JSON object of those variables
+values in its environment (null for one unset). A part with hang_once, run while that file is absent, prints the first half of its lines,
 writes the file ({"pid": ..., "ppid": ...}) and sleeps, so that a test can kill its worker;
 run again, it prints all its lines. {file} in a message is the FILE the double was given.
 """
@@ -76,6 +77,8 @@ def part(arguments):
         sys.exit(3)
     for line in lines:
         print(line)
+    if "environment" in entry:
+        print(json.dumps({name: os.environ.get(name) for name in entry["environment"]}))
     sys.stdout.flush()
     sys.stderr.write(entry.get("stderr", "").format(file=path))
     sys.exit(entry.get("exit", 0))

@@ -85,6 +85,21 @@ class PartsInOrder(DriverTest):
                 self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
 
 
+    def test_parts_run_in_the_workers_environment_without_what_dask_sets_for_python(self):
+        # A local cluster's nannies give their workers Dask's settings for Python, among them
+        # one that makes glibc hand memory back on nearly every free; the user's own stay.
+        names = ["MALLOC_TRIM_THRESHOLD_", "OMP_NUM_THREADS", "TAVREN_TEST_SETTING"]
+        self.write_document([{"lines": [], "environment": names}])
+        done = run_driver(DRIVER, "--workers", "1", "--convert", DOUBLE, "--parts", "1",
+                          *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder,
+                          environment={**os.environ, "TAVREN_TEST_SETTING": "kept"})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(json.loads(self.read_part(1)), {
+            "MALLOC_TRIM_THRESHOLD_": os.environ.get("MALLOC_TRIM_THRESHOLD_"),
+            "OMP_NUM_THREADS": os.environ.get("OMP_NUM_THREADS"),
+            "TAVREN_TEST_SETTING": "kept"})
+
+
 class Faults(DriverTest):
     def test_a_fault_keeps_the_parts_up_to_it(self):
         # (failing part, its status): the lines before the fault stay, whatever the status.

@@ -57,7 +57,7 @@ QString layoutFault(const QString& path, const PartPlan& plan)
 } // namespace
 
 QString partsDisagreement(const QString& path, const ItemSelection& selection, int parts,
-    const CutChooser& cuts, int* planned)
+    const CutChooser& cuts, int* planned, CuttingLimits limits)
 {
     WrittenPlan made { PartPlan(), QStringLiteral("item-depth"),
         QString::number(selection.depth()) };
@@ -80,7 +80,7 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     const Run partsRun = withCapturedLines([&](LineOutput& output) {
         StreamOutcome outcome;
         for (int part = 1; part <= int(plan.parts.size()); ++part) {
-            outcome = streamPart(path, plan, part, selection, runThreads, output);
+            outcome = streamPart(path, plan, part, selection, runThreads, output, limits);
             if (outcome.status != Converted) {
                 failedPart = part;
                 break;

@@ -55,7 +55,17 @@ StreamedText::~StreamedText()
         munmap(base, room);
 }
 
-bool StreamedText::open(const QString& path)
+bool StreamedText::open(const QString& path) { return reserve() && input.open(path); }
+
+bool StreamedText::openRange(
+    const QString& path, QByteArray framing, qint64 begin, qint64 end, QByteArray closingTags)
+{
+    frame = std::move(framing);
+    closing = std::move(closingTags);
+    return reserve() && input.openAt(path, begin, "UTF-8", end);
+}
+
+bool StreamedText::reserve()
 {
     if (sizeof(void*) < 8)
         return false;
@@ -68,30 +78,37 @@ bool StreamedText::open(const QString& path)
             break;
         }
     }
-    return base && input.open(path);
+    return base;
 }
 
 bool StreamedText::start()
 {
+    // Qt's reader and the batches' checks read the text as UTF-8, in the room of the
+    // declaration as written, which a frame holds where there is one.
+    if (!frame.isEmpty()) {
+        declareUtf8(frame);
+        if (!append(frame)) {
+            ended = inputEnded = true;
+            return true;
+        }
+    }
     std::optional<DecodedPiece> piece = input.next();
     bytesRead = input.bytesRead();
-    if (!piece) {
+    if (!piece && !appendClosing()) {
+        size = arrived = written;
         ended = inputEnded = true;
-        cutShort = input.failureStatus() != Converted;
         return !cutShort;
     }
-    mark = input.markSize();
-    // Qt's reader and the batches' checks read the text as UTF-8, in the room of the
-    // declaration as written.
-    declareUtf8(piece->utf8);
-    const auto bytes = std::size_t(piece->utf8.size());
-    if (bytes > room) {
-        ended = inputEnded = true;
-        cutShort = true;
-        return true;
+    if (piece) {
+        mark = input.markSize();
+        if (frame.isEmpty())
+            declareUtf8(piece->utf8);
+        if (!append(piece->utf8)) {
+            ended = inputEnded = true;
+            return true;
+        }
     }
-    std::memcpy(base, piece->utf8.constData(), bytes);
-    size = arrived = written = bytes;
+    size = arrived = written;
     try {
         reader = std::thread([this] { readAhead(); });
     } catch (const std::system_error&) {
@@ -104,18 +121,31 @@ bool StreamedText::readPiece()
 {
     std::optional<DecodedPiece> piece = input.next();
     bytesRead = input.bytesRead();
-    if (!piece) {
-        cutShort = input.failureStatus() != Converted;
-        return false;
-    }
-    const auto bytes = std::size_t(piece->utf8.size());
-    if (bytes > room - written) {
+    if (!piece)
+        return appendClosing();
+    return append(piece->utf8);
+}
+
+bool StreamedText::append(const QByteArray& bytes)
+{
+    const auto count = std::size_t(bytes.size());
+    if (count > room - written) {
         cutShort = true;
         return false;
     }
-    std::memcpy(base + written, piece->utf8.constData(), bytes);
-    written += bytes;
+    std::memcpy(base + written, bytes.constData(), count);
+    written += count;
     return true;
+}
+
+bool StreamedText::appendClosing()
+{
+    cutShort = input.failureStatus() != Converted;
+    if (cutShort || closing.isEmpty())
+        return false;
+    const bool appended = append(closing);
+    closing.clear();
+    return appended;
 }
 
 void StreamedText::publish(bool ended)

@@ -29,6 +29,11 @@ public:
     // False when the input cannot be opened or the room cannot be reserved; the decoder then
     // says why, or nothing was read.
     bool open(const QString& path);
+    // The same for the UTF-8 bytes from `begin` to `end` of the file at `path`, in a frame: the
+    // text begins with `frame` and, once those bytes are read without a failure, ends with
+    // `closing`.
+    bool openRange(
+        const QString& path, QByteArray frame, qint64 begin, qint64 end, QByteArray closing);
     // Reads the first piece, where the encoding is decided, and starts reading ahead; false
     // when the input fails first.
     bool start();
@@ -54,9 +59,18 @@ private:
     void readAhead();
     // Reads a piece into the room past `arrived`; false at the end of the input or of the room.
     bool readPiece();
+    // Appends to the room past `arrived`; false, with the text cut short, where it is full.
+    bool append(const QByteArray& bytes);
+    // At the input's end: appends the closing, once; false when there is none (left), or the
+    // input failed.
+    bool appendClosing();
     void publish(bool inputEnded);
 
+    bool reserve();
+
     IncrementalDecoder input;
+    QByteArray frame;
+    QByteArray closing; // until it is in the text
     char* base = nullptr;
     std::size_t room = 0;
     qint64 mark = 0;

@@ -3,6 +3,9 @@
 #include "parts/part_run.h"
 
 #include "items/markup_scanner.h"
+#include "items/streamed_text.h"
+#include "items/window_rest.h"
+#include "output/cut_items.h"
 
 #include <QtCore/QFile>
 
@@ -23,10 +26,47 @@ bool readSpan(QFile& file, const ByteSpan& span, QByteArray& into)
     return true;
 }
 
+// Where a place past the frame of a part's text stands in the document.
+TextPosition inDocument(TextPosition inPartText, const PositionShift& part)
+{
+    const bool onTheFramesLine = inPartText.line == part.frameStart.line;
+    return part.map(inPartText, onTheFramesLine ? 0 : part.frameUnits);
+}
+
+// The cut reading of the part's text in its frame (which `resumption` holds), and where it
+// gives way, Qt's reader on from the last batch delivered, as streamItems reads a pipe.
+StreamOutcome streamPartText(const QString& path, const Resumption& resumption,
+    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits)
+{
+    StreamedText text;
+    if (!text.openRange(path, resumption.frame, resumption.inputOffset, resumption.inputEnd,
+            resumption.closing))
+        return streamItemsSerially(path, selection, threads, output, noProgress,
+            IncrementalDecoder::defaultChunkSize, &resumption);
+    std::optional<Resumption> resumeFrom;
+    if (text.start()) {
+        std::optional<StreamOutcome> outcome = streamItemsCut(
+            text, path, selection, threads, output, noProgress, resumeFrom, limits);
+        if (outcome)
+            return *outcome;
+    }
+    // The text read on holds the closing already.
+    Resumption from = resumption;
+    from.closing.clear();
+    std::size_t offset = std::size_t(resumption.frame.size());
+    if (resumeFrom) {
+        resumeFrom->shift.textStart = inDocument(resumeFrom->shift.textStart, resumption.shift);
+        from = std::move(*resumeFrom);
+        offset = from.textOffset;
+    }
+    WindowRest rest(text, offset, IncrementalDecoder::defaultChunkSize);
+    return readItemsSerially(rest, path, selection, threads, output, noProgress, &from);
+}
+
 } // namespace
 
 StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
-    const ItemSelection& selection, int threads, LineOutput& output)
+    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits)
 {
     FileIdentity file;
     if (!regularFileIdentity(path, file) || !(file == plan.file))
@@ -35,7 +75,8 @@ StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
                            "(its size or modification time differ)")
                 .arg(path) };
     if (!plan.cut)
-        return streamItems(path, selection, threads, output, noProgress);
+        return streamItems(path, selection, threads, output, noProgress,
+            IncrementalDecoder::defaultChunkSize, limits);
     const PlannedPart& part = plan.parts[std::size_t(number - 1)];
     if (part.begin == part.end)
         return { Converted, QString() };
@@ -65,8 +106,8 @@ StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
         for (qsizetype open = part.openAtEnd.size() - 1; open >= 0; --open)
             resumption.closing += "</" + part.openAtEnd[open].toUtf8() + '>';
     }
-    const StreamOutcome outcome = streamItemsSerially(path, selection, threads, output, noProgress,
-        IncrementalDecoder::defaultChunkSize, &resumption);
+    const StreamOutcome outcome
+        = streamPartText(path, resumption, selection, threads, output, limits);
     if (outcome.status != NotConverted || outcome.readerFault || toTheEnd)
         return outcome;
     // The lines are those of this part, which went out already; the message is the one the
