@@ -217,6 +217,19 @@ void CutItemsTest::agreesOnFaults_data()
         << "<!DOCTYPE root [<!ENTITY e \"<g/>\">]><root><h>" + many + "</h>&e;<h>" + many
             + "</h></root>"
         << QStringLiteral("/*/*/*") << fellBack;
+    // A batch reads a DOCTYPE by its name alone where nothing of it refers to the DOCTYPE's
+    // entities and the DOCTYPE declares no attribute defaults: these need the whole.
+    QTest::newRow("items that refer to the DOCTYPE's entities")
+        << "<!DOCTYPE root [<!ENTITY e \"v\">]><root>" + many + "<r>&e;</r>" + many + "</root>"
+        << everyRecord << taken;
+    QTest::newRow("a parent's namespace declaration that refers to the DOCTYPE's entities")
+        << "<!DOCTYPE root [<!ENTITY e \"urn:e\">]><root><g xmlns:p=\"&e;\">" + parents
+            + "<p:r/></g></root>"
+        << QStringLiteral("/*/*/*/*") << taken;
+    QTest::newRow("a prefix that the DOCTYPE's attribute defaults declare")
+        << "<!DOCTYPE root [<!ATTLIST r xmlns:p CDATA \"urn:p\">]><root>" + many + "<r><p:x/></r>"
+            + many + "</root>"
+        << everyRecord << taken;
     QTest::newRow("bytes that are not UTF-8")
         << "<root>" + many + "<r>\xC3\x28</r>" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("an undeclared prefix")

@@ -34,7 +34,13 @@ std::string checkedText(const ItemBatch& batch)
     std::string text;
     text.reserve(batch.declaration.size() + batch.wrappingBytes + batch.bytes);
     text += batch.declaration;
-    text += batch.doctype;
+    if (batch.doctypeStandInName.empty()) {
+        text += batch.doctype;
+    } else {
+        text += "<!DOCTYPE ";
+        text += batch.doctypeStandInName;
+        text += '>';
+    }
     const BatchAncestor* open = nullptr;
     std::size_t openIndex = batch.parents.size();
     for (const BatchItem& item : batch.items) {

@@ -77,6 +77,8 @@ struct BatchAncestor {
     // The same with names alone, as in the items' translation.
     std::size_t namedSize;
     std::size_t depth; // 1 for the root
+    // Whether its or an ancestor's `checked` tag may refer to an entity of the DOCTYPE.
+    bool refersToEntity;
 };
 
 // The elements that open between an item under `from` and the next under `to`, outermost
@@ -100,6 +102,9 @@ struct ItemBatch {
     std::string_view text; // the whole document's bytes, which outlive the batch
     std::string_view declaration; // the XML declaration as written; empty without one
     std::string_view doctype; // as written; empty without one
+    // Where not empty, the batch's check reads "<!DOCTYPE NAME>" in the DOCTYPE's place, since
+    // nothing of the batch refers to what it declares (see doctype_stand_in.h).
+    std::string_view doctypeStandInName;
     // The items' parents in document order, each once; null for items that are the root.
     std::vector<std::shared_ptr<const BatchAncestor>> parents;
     std::vector<BatchItem> items;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/skeleton_source.h"
 
+#include "items/doctype_stand_in.h"
 #include "items/text_position.h"
 #include "reading/xml_declaration.h"
 #include "reading/xml_decoding.h"
@@ -87,20 +88,44 @@ bool SkeletonSource::scanOn()
     if (scanStatus != MarkupScanner::Status::Going)
         return false;
     // A scan cuts a batch's worth of items at least, since each closes its batches.
-    const std::size_t budget = std::max(limits.bytesPerPiece, doctypeShare * fixedShare());
+    std::size_t budget
+        = std::max(limits.bytesPerPiece, doctypeShare * fixedShare(lastBatchReadDoctype));
     const std::size_t from = scanner.position();
+    const bool beforeItems = itemCount == 0;
     scanStatus = scanner.scan(budget, *this);
     // Text at hand is scanned on in the same batches, so that an input that arrives in short
     // reads makes no more batches (each of which reads the DOCTYPE again) than one read at
     // once; but before the reading waits for the input, the batches close, so that their lines
     // go out first.
-    while (scanStatus == MarkupScanner::Status::NeedsMore && scanner.position() - from < budget
-        && !bytes.wouldWait()) {
-        if (!growText()) {
-            fail(NotConverted, QStringLiteral("a construct too long to hold"));
-            return false;
+    bool extended = !beforeItems;
+    for (;;) {
+        const std::size_t scanned = scanner.position() - from;
+        const std::string_view doctype = scanner.doctype();
+        if (!extended && !doctype.empty()) {
+            // Qt's reader is about to read the DOCTYPE, which may take it long: the scan goes on
+            // past it over several times its size, for the threads to convert the items there
+            // meanwhile.
+            extended = true;
+            const auto doctypeEnd = std::size_t(doctype.data() - text.data()) + doctype.size();
+            budget = std::max(budget,
+                (doctypeEnd > from ? doctypeEnd - from : 0)
+                    + std::max(budget, doctypeShare * doctype.size()));
         }
-        scanStatus = scanner.scan(budget - (scanner.position() - from), *this);
+        if (scanned >= budget)
+            break;
+        if (scanStatus == MarkupScanner::Status::NeedsMore) {
+            if (bytes.wouldWait())
+                break;
+            if (!growText()) {
+                fail(NotConverted, QStringLiteral("a construct too long to hold"));
+                return false;
+            }
+        } else if (scanStatus != MarkupScanner::Status::Going || !beforeItems) {
+            break;
+        }
+        scanStatus = scanner.scan(budget - scanned, *this);
+        if (scanStatus == MarkupScanner::Status::Going && scanner.position() - from == scanned)
+            break;
     }
     if (scanStatus == MarkupScanner::Status::Declined) {
         fail(NotConverted, QStringLiteral("the scanner does not take the text"));
@@ -210,6 +235,8 @@ const std::shared_ptr<const BatchAncestor>& SkeletonSource::currentParent()
         made->namedSize = (made->parent ? made->parent->namedSize : 0) + ancestor.name.size() + 2
             + endTagSize(ancestor.name);
         made->depth = level + 1;
+        made->refersToEntity = (made->parent && made->parent->refersToEntity)
+            || mayReferToDeclaredEntity(made->checked);
         chain.push_back(std::move(made));
         if (!selection.choosesEveryElement())
             ancestorNames.append(
@@ -239,6 +266,19 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
 
     const std::shared_ptr<const BatchAncestor>& parent = currentParent();
     const std::size_t size = end - begin;
+    if (!doctypeExamined) {
+        doctypeExamined = true;
+        doctypeStandInName = doctypeNameStandingIn(scanner.doctype());
+    }
+    const bool readsDoctype = doctypeStandInName.empty() || (parent && parent->refersToEntity)
+        || mayReferToDeclaredEntity(text.substr(begin, size));
+    // A batch that must read the DOCTYPE whole holds as much more as a batch that began so.
+    if (batch && readsDoctype && !batch->doctypeStandInName.empty()) {
+        batch->doctypeStandInName = {};
+        const std::size_t more = fixedShare(true) - fixedShare(false);
+        batch->wrappingBytes += more;
+        batchFixedBytes += more;
+    }
     // The tags of the ancestors that open before the item, and so close after it, in the
     // batch's small document.
     std::size_t opening = 0;
@@ -258,9 +298,11 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
         batch->text = text;
         batch->declaration = declaration;
         batch->doctype = scanner.doctype();
+        if (!readsDoctype)
+            batch->doctypeStandInName = doctypeStandInName;
         batch->valueLayout = valueLayout;
         batch->parents.push_back(parent);
-        batch->wrappingBytes = fixedShare();
+        batch->wrappingBytes = fixedShare(readsDoctype);
         batchFixedBytes = batch->wrappingBytes;
     } else if (newParent) {
         batch->parents.push_back(parent);
@@ -282,6 +324,7 @@ void SkeletonSource::closeBatch()
 {
     if (!batch)
         return;
+    lastBatchReadDoctype = batch->doctypeStandInName.empty();
     batchesOut.push_back({ batch->items.front().begin, batch->items.back().end,
         batch->parents[batch->items.back().parent], chosenCount });
     ItemJob job;
@@ -292,12 +335,15 @@ void SkeletonSource::closeBatch()
         fail(CannotRun, QString());
 }
 
-// What each batch's small document holds whatever its items: the DOCTYPE and the first item's
-// ancestors' tags, which the batch copies and Qt's reader reads again.
-std::size_t SkeletonSource::fixedShare()
+// What each batch's small document holds whatever its items: the DOCTYPE, whole or by its name,
+// and the first item's ancestors' tags, which the batch copies and Qt's reader reads again.
+std::size_t SkeletonSource::fixedShare(bool wholeDoctype)
 {
     const std::shared_ptr<const BatchAncestor>& parent = currentParent();
-    return declaration.size() + scanner.doctype().size() + (parent ? parent->wrappingSize : 0);
+    const std::size_t doctype = wholeDoctype || doctypeStandInName.empty()
+        ? scanner.doctype().size()
+        : std::string_view("<!DOCTYPE >").size() + doctypeStandInName.size();
+    return declaration.size() + doctype + (parent ? parent->wrappingSize : 0);
 }
 
 // So a batch holds several times that in items and in the tags of the parents that follow: a

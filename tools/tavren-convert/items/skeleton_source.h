@@ -72,7 +72,7 @@ private:
     void outside(std::size_t begin, std::size_t end) override;
     void item(std::size_t begin, std::size_t end, std::string_view name) override;
     void closeBatch();
-    std::size_t fixedShare();
+    std::size_t fixedShare(bool wholeDoctype);
     std::size_t batchBytes() const;
     // The items' parent as the scanner stands, null at depth 1.
     const std::shared_ptr<const BatchAncestor>& currentParent();
@@ -124,6 +124,11 @@ private:
     QStringList ancestorNames; // for a selection by path
     std::shared_ptr<ItemBatch> batch;
     std::size_t batchFixedBytes = 0; // its fixedShare() when it began
+    // The DOCTYPE's name where a batch may read it in its place, once the first item is met.
+    bool doctypeExamined = false;
+    std::string_view doctypeStandInName;
+    // Whether the batch closed last read the DOCTYPE whole, so the next scan cuts as much.
+    bool lastBatchReadDoctype = true;
     std::optional<tavren::JsonLayout> valueLayout;
     std::string* translationSkeleton = nullptr;
     std::size_t* translationDoctypeEnd = nullptr;
