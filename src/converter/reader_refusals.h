@@ -33,7 +33,7 @@ public:
     // The next piece of the text, which begins at `pieceStart` as Qt's reader counts offsets
     // (QXmlStreamReader::characterOffset). Pieces come in order, each before the reader reads
     // into it, and none ends inside a surrogate pair. False when the piece holds a character
-    // that XML does not allow.
+    // that XML does not allow; once the text is refused, no piece is looked at for one.
     bool readPiece(QStringView piece, qint64 pieceStart);
 
     // The token that `reader` has just read, a valid one. False when it is refused.
