@@ -1414,9 +1414,9 @@ void ConvertCommandTest::signalWhileWriting()
     QVERIFY(whole.output.startsWith(output));
 }
 
-// What the whole document is refused for outside the items, the stream refuses alike, after the
-// lines of the items before it. Some Qt versions' readers refuse these themselves, with messages
-// of their own, so the whole document's message is the one expected.
+// What the whole document is refused for, outside the items or in one, the stream refuses alike,
+// after the lines of the items before it. Some Qt versions' readers refuse these themselves, with
+// messages of their own, so the whole document's message is the one expected.
 void ConvertCommandTest::itemsRefusedAsWhole_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -1430,6 +1430,22 @@ void ConvertCommandTest::itemsRefusedAsWhole_data()
         << QByteArray("<r><i>1</i>&#x0x41;<i>2</i></r>") << QByteArray("{\"i\":\"1\"}\n");
     QTest::newRow("a control character in an ancestor's attribute name")
         << QByteArray("<r a\x01=\"1\"><i>1</i></r>") << QByteArray();
+    QTest::newRow("a DOCTYPE after the root")
+        << QByteArray("<a><b/></a><!DOCTYPE a>") << QByteArray("{\"b\":null}\n");
+    QTest::newRow("a noncharacter in an ancestor's attribute name")
+        << QByteArray("<r a\xEF\xBF\xBF=\"1\"><i>1</i></r>") << QByteArray();
+    QTest::newRow("a character reference with a 0x prefix in an ancestor's attribute value")
+        << QByteArray("<r k=\"&#x0x41;\"><i>1</i></r>") << QByteArray();
+    QTest::newRow("a character reference with a 0x prefix in an item")
+        << QByteArray("<r><i>1</i><i>&#x0x41;</i></r>") << QByteArray("{\"i\":\"1\"}\n");
+    // Where the cut reading gives way, Qt's reader alone reads the text anew in pieces of 256 KiB:
+    // the first ends after "&#".
+    const QByteArray beforeSplit = "<r><i>1</i>";
+    QTest::newRow("a character reference with a 0x prefix across two pieces read") << beforeSplit
+            + QByteArray(256 * 1024 - 2 - beforeSplit.size(), ' ')
+            + "&#x0x41;<i>2</i></r>" << QByteArray("{\"i\":\"1\"}\n");
+    QTest::newRow("a U+FEFF after the byte order mark, a character before the root")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<r><i>1</i></r>") << QByteArray();
     QTest::newRow("an item that cannot convert, then content after the root") << "<r><i>1</i><i>"
             + QByteArray("<a>").repeated(1100) + QByteArray("</a>").repeated(1100)
             + "</i></r><x/>" << QByteArray("{\"i\":\"1\"}\n");

@@ -28,27 +28,8 @@ struct XmlCheck {
     qsizetype doctypeEnd;
 };
 
-// Reads the whole text with QXmlStreamReader, and refuses what some Qt versions let through
-// although XML does not allow it: a document type declaration anywhere but before the root
-// element, a second one, a character that is no XML character (a control character, a
-// lone surrogate, U+FFFE or U+FFFF), and a hexadecimal character reference whose digits
-// begin with "0x" in text or an attribute value.
+// Reads the whole text with QXmlStreamReader, and refuses what ReaderRefusals refuses beyond it.
 XmlCheck checkXml(const QString& text, int depthLimit);
-
-// The index of the first character that XML does not allow, or -1. XML allows tab, line feed,
-// carriage return, U+0020 to U+FFFD but the surrogates, and U+10000 up. Qt's reader refuses the
-// others except in attribute names, whose characters it does not check (a NUL there would end
-// the converting parser's text), and lets a lone surrogate pass on some versions, which
-// QString::toUtf8() would turn into '?'. A text cut into pieces is never cut inside a pair.
-qsizetype firstNonXmlCharacter(QStringView text);
-
-// Whether `text` begins with "&#x0x" or "&#x0X". Qt reads the digits of a hexadecimal
-// character reference as a number that may begin with "0x", so it takes "&#x0x41;" for "A";
-// XML does not allow that, and the converting parser stops at the "x".
-bool startsWithPrefixedHexReference(QStringView text);
-
-// The length of the text that such a reference begins with.
-constexpr qsizetype prefixedHexReferenceLength = 5;
 
 } // namespace tavren
 

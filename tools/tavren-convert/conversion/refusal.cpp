@@ -5,6 +5,7 @@
 #include <tavren.h>
 
 #include <checked_translation.h>
+#include <reader_refusals.h>
 #include <translation.h>
 #include <xml_check.h>
 
@@ -67,9 +68,7 @@ Refusal describeRefusal(const QString& text)
         return { true, reader.lineNumber(), reader.columnNumber(), reader.errorString() };
     if (!Tavren().verify(text)) {
         // Older Qt versions' readers let these pass.
-        return { false, 0, 0,
-            QStringLiteral("not well-formed: a document type declaration out of place, or a "
-                           "character or character reference that XML does not allow") };
+        return { false, 0, 0, QLatin1String(tavren::readerRefusalMessage) };
     }
     return { false, 0, 0, QStringLiteral("cannot convert: ") + limitPassed(text, deepest) };
 }

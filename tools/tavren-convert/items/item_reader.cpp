@@ -4,6 +4,7 @@
 
 #include "reading/xml_declaration.h"
 
+#include <reader_refusals.h>
 #include <xml_check.h>
 
 #include <QtCore/QStringConverter>
@@ -12,11 +13,6 @@
 #include <string_view>
 
 namespace {
-
-// What the whole document's check says of what Qt's reader lets pass; it has no position.
-const char* const refusalMessage
-    = "not well-formed: a document type declaration out of place, or a character or character "
-      "reference that XML does not allow";
 
 // "&", "<" and quotes and white space as references, so that an attribute value reads back as
 // it was.
@@ -98,12 +94,7 @@ std::optional<QByteArray> ItemReader::nextPiece()
     if (!piece)
         return std::nullopt;
     const qint64 pieceStart = window.end();
-    if (refusedAt < 0) {
-        const qsizetype bad = tavren::firstNonXmlCharacter(piece->text);
-        if (bad >= 0)
-            refusedAt = pieceStart + bad;
-    }
-    findPrefixedReferences(piece->text, pieceStart);
+    refusals.readPiece(piece->text, pieceStart);
     doctypeFinder.read(piece->text, pieceStart);
     // Outside an item only a start tag that has begun is still needed: whatever lies between
     // items is never held, but for a DOCTYPE, which is kept as written from its start.
@@ -142,41 +133,6 @@ qint64 ItemReader::lastStartTagOpen() const
             return at;
         to = at;
     }
-}
-
-void ItemReader::findPrefixedReferences(const QString& piece, qint64 pieceStart)
-{
-    const QString text = pieceTail + piece.first(qMin<qsizetype>(piece.size(), 8));
-    const qint64 textStart = pieceStart - pieceTail.size();
-    for (qsizetype at = text.indexOf(u'&'); at >= 0 && at < pieceTail.size();
-         at = text.indexOf(u'&', at + 1)) {
-        if (tavren::startsWithPrefixedHexReference(QStringView(text).sliced(at)))
-            prefixedReferences.push_back(textStart + at);
-    }
-    for (qsizetype at = piece.indexOf(u'&'); at >= 0; at = piece.indexOf(u'&', at + 1)) {
-        if (tavren::startsWithPrefixedHexReference(QStringView(piece).sliced(at)))
-            prefixedReferences.push_back(pieceStart + at);
-    }
-    const qsizetype kept = qMin<qsizetype>(piece.size(), tavren::prefixedHexReferenceLength - 1);
-    pieceTail = (pieceTail + piece.last(kept)).right(tavren::prefixedHexReferenceLength - 1);
-}
-
-// A prefixed reference counts where the parser reads references: in text and attribute values.
-void ItemReader::judgeReferences(QXmlStreamReader::TokenType token, qint64 end)
-{
-    const bool counts = token == QXmlStreamReader::StartElement
-        || (token == QXmlStreamReader::Characters && !reader.isCDATA());
-    while (!prefixedReferences.empty() && prefixedReferences.front() < end) {
-        if (counts)
-            refuseAt(prefixedReferences.front());
-        prefixedReferences.pop_front();
-    }
-}
-
-void ItemReader::refuseAt(qint64 at)
-{
-    if (refusedAt < 0 || at < refusedAt)
-        refusedAt = at;
 }
 
 bool ItemReader::submit(ItemJob&& job)
@@ -224,7 +180,6 @@ bool ItemReader::within(int elementDepth) const
 
 bool ItemReader::startElement(qint64 end)
 {
-    rootSeen = true;
     ++depth;
     if (within(depth)) {
         deepestInItem = qMax(deepestInItem, depth);
@@ -292,13 +247,13 @@ bool ItemReader::endElement(qint64 end)
     if (placeholders) {
         // Past a refusal, or an element that no start tag of the text begins, the serial reading
         // converts no more items: so neither may this one's go out.
-        const bool placeholder = submitting && (refusedAt < 0 || refusedAt >= end)
-            && placeholders->passed(itemStart, end);
+        const bool placeholder
+            = submitting && !refusedBefore(end) && placeholders->passed(itemStart, end);
         names.removeLast();
         itemStart = -1;
         return placeholder;
     }
-    if (refusedAt >= 0 && refusedAt < end)
+    if (refusedBefore(end))
         submitting = false;
     ItemJob job;
     if (submitting) {
@@ -338,15 +293,13 @@ StreamOutcome ItemReader::run()
             return fault;
         }
         const qint64 end = reader.characterOffset();
-        judgeReferences(token, end);
+        const bool passed = refusals.judgeToken(token, reader);
         bool going = true;
         switch (token) {
         case QXmlStreamReader::DTD: {
-            // Qt 6.4's reader lets a second declaration pass, and one after the root's start.
-            if (rootSeen || doctypeSeen) {
-                refuseAt(lastEnd);
+            // Only the one DTD that may stand in the document is its own.
+            if (!passed)
                 break;
-            }
             doctypeSeen = true;
             // As written, not as the reader reports it (with references in its literals
             // replaced): each item's small document must read as the document does.
@@ -366,9 +319,10 @@ StreamOutcome ItemReader::run()
         case QXmlStreamReader::EndDocument:
             if (input.failureStatus() != Converted)
                 return { input.failureStatus(), input.failure() };
-            if (refusedAt >= 0)
+            if (refusals.refused())
                 return { NotConverted,
-                    QStringLiteral("%1: error: %2").arg(source, QLatin1String(refusalMessage)) };
+                    QStringLiteral("%1: error: %2")
+                        .arg(source, QLatin1String(tavren::readerRefusalMessage)) };
             return cannotStream.value_or(StreamOutcome { Converted, QString() });
         default:
             break;

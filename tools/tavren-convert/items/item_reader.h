@@ -12,10 +12,11 @@
 #include "items/text_window.h"
 #include "reading/text_source.h"
 
+#include <reader_refusals.h>
+
 #include <QtCore/QXmlStreamReader>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,9 +56,11 @@ public:
 private:
     std::optional<QByteArray> nextPiece();
     qint64 lastStartTagOpen() const;
-    void findPrefixedReferences(const QString& piece, qint64 pieceStart);
-    void judgeReferences(QXmlStreamReader::TokenType token, qint64 end);
-    void refuseAt(qint64 at);
+    // Whether text that the document is refused for lies before `end`.
+    bool refusedBefore(qint64 end) const
+    {
+        return refusals.refused() && refusals.refusedAt() < end;
+    }
     bool submit(ItemJob&& job);
     StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
     QString positionOf(qint64 tagStart, qint64 end) const;
@@ -89,9 +92,8 @@ private:
     bool submitting = true;
     // The failure for an element that an entity's text makes at item depth or above.
     std::optional<StreamOutcome> cannotStream;
-    qint64 refusedAt = -1; // the first text that the check refuses, whose tokens Qt passes
-    std::deque<qint64> prefixedReferences; // where each lies, until its token is read
-    QString pieceTail; // the end of the last piece, for a reference split between two
+    // What Qt's reader lets pass that the document is refused for.
+    tavren::ReaderRefusals refusals;
 
     DoctypeFinder doctypeFinder;
     QString doctype;
@@ -101,7 +103,6 @@ private:
     std::shared_ptr<const ItemAncestor> parent;
     QStringList names;
     int depth = 0;
-    bool rootSeen = false;
     qint64 itemStart = -1; // -1 outside an item
     int itemElementDepth = 0; // the item's depth, while in one
     int deepestInItem = 0; // the depth of its deepest element so far, counted from the root
