@@ -10,7 +10,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tavren {
@@ -41,7 +40,6 @@ struct TranslationScratch {
     SiblingNames names;
     std::vector<MemberSlot> members;
     std::vector<ValueSource> sources;
-    std::string attributeName; // "@name" keys too long for the stack
 };
 
 // Writes the JSON value of `node` and everything below it.

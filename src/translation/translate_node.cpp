@@ -4,16 +4,14 @@
 #include "node_translation.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace tavren {
 namespace {
 
     // The two member names that the translation makes up itself.
     constexpr char textMemberName[] = "#text";
-    constexpr char attributePrefix[] = "@";
+    constexpr char attributePrefix = '@';
     constexpr std::size_t textMemberSize = sizeof(textMemberName) - 1;
-    constexpr std::size_t prefixSize = sizeof(attributePrefix) - 1;
 
     bool isCharacterData(const XmlNode& node)
     {
@@ -36,30 +34,18 @@ namespace {
         return { child.name(), std::uint32_t(child.name_size()) };
     }
 
-    // Writes the key "@name". Usual names are put together on the stack; the rare long one
-    // in the scratch string, which keeps its storage for the rest of the document.
-    void writeAttributeName(
-        const XmlAttribute& attribute, JsonWriter& writer, std::string& longName)
+    // Writes the key "@name".
+    void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer)
     {
-        const std::size_t size = prefixSize + attribute.name_size();
-        writer.expectString(size); // before a name too long to fit is copied
-        char shortName[128];
-        char* key = shortName;
-        if (size > sizeof shortName) {
-            longName.resize(size);
-            key = longName.data();
-        }
-        std::memcpy(key, attributePrefix, prefixSize);
-        std::memcpy(key + prefixSize, attribute.name(), attribute.name_size());
-        writer.Key(key, size);
+        writer.Key(attributePrefix, attribute.name(), attribute.name_size());
     }
 
     // Writes "@name": value for each attribute, in document order.
-    void appendAttributes(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
+    void appendAttributes(const XmlNode& element, JsonWriter& writer)
     {
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
-            writeAttributeName(*attribute, writer, scratch.attributeName);
+            writeAttributeName(*attribute, writer);
             writer.String(attribute->value(), attribute->value_size());
         }
     }
@@ -146,8 +132,7 @@ namespace {
             if (slot.name)
                 writer.Key(slot.name, slot.nameSize);
             else
-                writeAttributeName(
-                    *scratch.sources[slot.first].attribute, writer, scratch.attributeName);
+                writeAttributeName(*scratch.sources[slot.first].attribute, writer);
             if (!slot.isArray) {
                 writeSource(ValueSource(scratch.sources[slot.first]), writer, scratch);
                 continue;
@@ -179,7 +164,7 @@ namespace {
             writer.StartObject();
             writer.Key(textMemberName, textMemberSize);
             writer.String(first->value(), first->value_size());
-            appendAttributes(element, writer, scratch);
+            appendAttributes(element, writer);
             writer.EndObject();
         } else if (first && !first->next_sibling() && !hasAttributes) {
             // One child and nothing to fold it with: spare the walk its tables. Chains of such
@@ -193,7 +178,7 @@ namespace {
             walkChildren(element, writer, scratch);
         } else if (hasAttributes) {
             writer.StartObject();
-            appendAttributes(element, writer, scratch);
+            appendAttributes(element, writer);
             writer.EndObject();
         } else {
             writer.Null();
