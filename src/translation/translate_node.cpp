@@ -69,7 +69,6 @@ namespace {
 
         const std::size_t last = members.size() - 1;
         if (position != last) {
-            // The last member is a child's, since children's members follow the attributes'.
             members[position] = members[last];
             scratch.names[members[position].entry].member = std::uint32_t(position - memberBase);
         }
@@ -77,44 +76,34 @@ namespace {
         entry.member = std::uint32_t(last - memberBase);
     }
 
-    void writeSource(const ValueSource& source, JsonWriter& writer, TranslationScratch& scratch)
-    {
-        if (source.attribute)
-            writer.String(source.attribute->value(), source.attribute->value_size());
-        else
-            translateNode(*source.node, writer, scratch);
-    }
-
-    std::uint32_t addSource(TranslationScratch& scratch, const XmlNode* node,
-        const XmlAttribute* attribute, const JsonWriter& writer)
+    std::uint32_t addSource(
+        TranslationScratch& scratch, const XmlNode* node, const JsonWriter& writer)
     {
         // Each value takes two bytes of the JSON text at least, so this many cannot fit; it
         // also keeps the 32-bit indexes from wrapping.
         if (RAPIDJSON_UNLIKELY(scratch.sources.size() >= writer.sizeLimit() / 2))
             stopTooLong();
-        scratch.sources.push_back({ node, attribute, 0 });
+        scratch.sources.push_back({ node, 0 });
         return std::uint32_t(scratch.sources.size() - 1);
     }
 
-    // Lays out the object's members first: attribute members, then one member per child name,
-    // folding repeated names into arrays. Then writes them, translating each child in turn.
+    // Writes the attribute members first, as they come: folding moves only the members of
+    // children, so they stay in front. Then lays out one member per child name, folding
+    // repeated names into arrays, and writes them, translating each child in turn.
     void walkChildren(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
     {
+        writer.StartObject();
+        appendAttributes(element, writer);
+
         auto& members = scratch.members;
         const std::size_t memberBase = members.size();
         const std::size_t sourceBase = scratch.sources.size();
         NameCounts counts(scratch.names);
-
-        for (auto* attribute = element.first_attribute(); attribute;
-             attribute = attribute->next_attribute()) {
-            const std::uint32_t source = addSource(scratch, nullptr, attribute, writer);
-            members.push_back({ nullptr, 0, 0, false, source, source });
-        }
         for (const XmlNode* child = element.first_node(); child; child = child->next_sibling()) {
             const MemberName key = memberNameOf(*child, writer);
             const std::size_t entryIndex = counts.count(key.data, key.size);
             SiblingName& entry = scratch.names[entryIndex];
-            const std::uint32_t source = addSource(scratch, child, nullptr, writer);
+            const std::uint32_t source = addSource(scratch, child, writer);
             if (entry.count < 2) {
                 entry.member = std::uint32_t(members.size() - memberBase);
                 members.push_back(
@@ -124,22 +113,18 @@ namespace {
             }
         }
 
-        writer.StartObject();
         const std::size_t memberEnd = members.size();
         for (std::size_t i = memberBase; i < memberEnd; ++i) {
             // Copies: writing a child grows the scratch stacks.
             const MemberSlot slot = members[i];
-            if (slot.name)
-                writer.Key(slot.name, slot.nameSize);
-            else
-                writeAttributeName(*scratch.sources[slot.first].attribute, writer);
+            writer.Key(slot.name, slot.nameSize);
             if (!slot.isArray) {
-                writeSource(ValueSource(scratch.sources[slot.first]), writer, scratch);
+                translateNode(*scratch.sources[slot.first].node, writer, scratch);
                 continue;
             }
             writer.StartArray();
             for (std::uint32_t index = slot.first;; index = scratch.sources[index].next) {
-                writeSource(ValueSource(scratch.sources[index]), writer, scratch);
+                translateNode(*scratch.sources[index].node, writer, scratch);
                 if (index == slot.last)
                     break;
             }
