@@ -5,7 +5,6 @@
 
 #include "random_key.h"
 
-
 namespace tavren {
 namespace {
 
