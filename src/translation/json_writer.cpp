@@ -151,11 +151,9 @@ namespace {
 
 void stopTooLong() { throw JsonTextTooLong(); }
 
-void JsonWriter::writeEscaped(char prefix, const char* text, std::size_t size, std::size_t room)
+char* JsonWriter::writeQuoted(char* out, char prefix, const char* text, std::size_t size)
 {
     static constexpr char escapedMark[] = "\\uFEFF";
-    char* const start = buffer_.Push(room);
-    char* out = writeSeparator(start);
     *out++ = '"';
     if (prefix != noPrefix) {
         *out++ = prefix;
@@ -167,6 +165,24 @@ void JsonWriter::writeEscaped(char prefix, const char* text, std::size_t size, s
     }
     out = writeEscapedText(out, text, text + size);
     *out++ = '"';
+    return out;
+}
+
+void JsonWriter::writeEscaped(char prefix, const char* text, std::size_t size, std::size_t room)
+{
+    char* const start = buffer_.Push(room);
+    char* const out = writeQuoted(writeSeparator(start), prefix, text, size);
+    buffer_.Pop(room - std::size_t(out - start));
+    separator_ = ',';
+}
+
+void JsonWriter::writeEscapedMember(char prefix, const char* key, std::size_t keySize,
+    const char* value, std::size_t valueSize, std::size_t room)
+{
+    char* const start = buffer_.Push(room);
+    char* out = writeQuoted(writeSeparator(start), prefix, key, keySize);
+    *out++ = ':';
+    out = writeQuoted(out, noPrefix, value, valueSize);
     buffer_.Pop(room - std::size_t(out - start));
     separator_ = ',';
 }

@@ -57,6 +57,19 @@ public:
         separator_ = ':';
     }
 
+    // A member whose value is a string: Key and String at once.
+    void Member(const char* key, std::size_t keySize, const char* value, std::size_t valueSize)
+    {
+        writeMember(noPrefix, key, keySize, value, valueSize);
+    }
+
+    // The same for the member name `prefix` followed by `key`, as Key gives it.
+    void Member(
+        char prefix, const char* key, std::size_t keySize, const char* value, std::size_t valueSize)
+    {
+        writeMember(prefix, key, keySize, value, valueSize);
+    }
+
     // A run of nulls, in a list, is the only long run of tokens without a string: the others
     // open and close maps and lists, which nest no deeper than the tree. Those are checked
     // with the next string or null, and once more when the text is done (finish()).
@@ -98,6 +111,8 @@ private:
         = (std::size_t(rapidjson::SizeType(-1)) - 2) / maxEscapedByte;
     // A string's quotes and the separator before it.
     static constexpr std::size_t stringFrame = 3;
+    // A member's four quotes, the colon between them and the separator before.
+    static constexpr std::size_t memberFrame = 6;
     static constexpr char noPrefix = 0;
 
     // Zero once the limit is passed, as the bytes of maps and lists can do between checks.
@@ -146,8 +161,29 @@ private:
             writeLongString(prefix, text, size);
     }
 
+    // Both strings of a member, the room for each taken at once where both fit even if every
+    // byte were escaped in full; otherwise each takes its own way.
+    void writeMember(
+        char prefix, const char* key, std::size_t keySize, const char* value, std::size_t valueSize)
+    {
+        const std::size_t keyTotal = keySize + (prefix != noPrefix);
+        // Each below longString, and their sum too, so that the room cannot overflow.
+        if (RAPIDJSON_LIKELY(keyTotal < longString && valueSize < longString - keyTotal
+                && (keyTotal + valueSize) * maxEscapedByte + memberFrame <= room())) {
+            writeEscapedMember(prefix, key, keySize, value, valueSize,
+                (keyTotal + valueSize) * maxEscapedByte + memberFrame);
+        } else {
+            Key(prefix, key, keySize);
+            String(value, valueSize);
+        }
+    }
+
     // Writes the string into `room` bytes pushed at once, giving back what stays unused.
     void writeEscaped(char prefix, const char* text, std::size_t size, std::size_t room);
+    void writeEscapedMember(char prefix, const char* key, std::size_t keySize, const char* value,
+        std::size_t valueSize, std::size_t room);
+    // Writes the string quoted from `out` on, which has room for it; returns the end.
+    static char* writeQuoted(char* out, char prefix, const char* text, std::size_t size);
     // A string that is long, or that comes near the limit: its exact size decides, counted
     // before anything is written.
     void writeLongString(char prefix, const char* text, std::size_t size);

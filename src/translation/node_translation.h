@@ -44,6 +44,10 @@ struct TranslationScratch {
 // Writes the JSON value of `node` and everything below it.
 void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch);
 
+// Writes the member `name` whose value is that of `node`.
+void translateMember(const char* name, std::size_t nameSize, const XmlNode& node,
+    JsonWriter& writer, TranslationScratch& scratch);
+
 } // namespace tavren
 
 #endif // TAVREN_NODE_TRANSLATION_H

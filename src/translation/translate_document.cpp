@@ -32,8 +32,7 @@ bool translateDocumentInto(
         writer.StartObject();
         // Equal names at the top level are not merged: each node gets a member of its own.
         for (const XmlNode* node = xml.first_node(); node; node = node->next_sibling()) {
-            writer.Key(node->name(), node->name_size());
-            translateNode(*node, writer, scratch);
+            translateMember(node->name(), node->name_size(), *node, writer, scratch);
         }
         writer.EndObject();
         writer.finish();

@@ -34,19 +34,13 @@ namespace {
         return { child.name(), std::uint32_t(child.name_size()) };
     }
 
-    // Writes the key "@name".
-    void writeAttributeName(const XmlAttribute& attribute, JsonWriter& writer)
-    {
-        writer.Key(attributePrefix, attribute.name(), attribute.name_size());
-    }
-
     // Writes "@name": value for each attribute, in document order.
     void appendAttributes(const XmlNode& element, JsonWriter& writer)
     {
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
-            writeAttributeName(*attribute, writer);
-            writer.String(attribute->value(), attribute->value_size());
+            writer.Member(attributePrefix, attribute->name(), attribute->name_size(),
+                attribute->value(), attribute->value_size());
         }
     }
 
@@ -117,11 +111,12 @@ namespace {
         for (std::size_t i = memberBase; i < memberEnd; ++i) {
             // Copies: writing a child grows the scratch stacks.
             const MemberSlot slot = members[i];
-            writer.Key(slot.name, slot.nameSize);
             if (!slot.isArray) {
-                translateNode(*scratch.sources[slot.first].node, writer, scratch);
+                translateMember(
+                    slot.name, slot.nameSize, *scratch.sources[slot.first].node, writer, scratch);
                 continue;
             }
+            writer.Key(slot.name, slot.nameSize);
             writer.StartArray();
             for (std::uint32_t index = slot.first;; index = scratch.sources[index].next) {
                 translateNode(*scratch.sources[index].node, writer, scratch);
@@ -147,8 +142,7 @@ namespace {
             writer.String(first->value(), first->value_size());
         } else if (loneText) {
             writer.StartObject();
-            writer.Key(textMemberName, textMemberSize);
-            writer.String(first->value(), first->value_size());
+            writer.Member(textMemberName, textMemberSize, first->value(), first->value_size());
             appendAttributes(element, writer);
             writer.EndObject();
         } else if (first && !first->next_sibling() && !hasAttributes) {
@@ -156,8 +150,7 @@ namespace {
             // elements are common and deep.
             const MemberName key = memberNameOf(*first, writer);
             writer.StartObject();
-            writer.Key(key.data, key.size);
-            translateNode(*first, writer, scratch);
+            translateMember(key.data, key.size, *first, writer, scratch);
             writer.EndObject();
         } else if (first) {
             walkChildren(element, writer, scratch);
@@ -171,6 +164,28 @@ namespace {
     }
 
 } // namespace
+
+void translateMember(const char* name, std::size_t nameSize, const XmlNode& node,
+    JsonWriter& writer, TranslationScratch& scratch)
+{
+    // One text, alone or an element's only content without attributes: a string, written with
+    // its name at once.
+    const XmlNode* text = &node;
+    if (node.type() == rapidxml::node_element) {
+        text = node.first_node();
+        if (!text || text->type() != rapidxml::node_data || text->next_sibling()
+            || node.first_attribute())
+            text = nullptr;
+    } else if (!isCharacterData(node)) {
+        text = nullptr;
+    }
+    if (text) {
+        writer.Member(name, nameSize, text->value(), text->value_size());
+        return;
+    }
+    writer.Key(name, nameSize);
+    translateNode(node, writer, scratch);
+}
 
 void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch)
 {
