@@ -80,7 +80,7 @@ public:
         char* const start = buffer_.Push(size + 1);
         char* const out = writeSeparator(start);
         std::memcpy(out, null, size);
-        buffer_.Pop(std::size_t(start + size + 1 - (out + size)));
+        buffer_.Pop(std::size_t(start + 1 - out)); // the separator's byte, where none was due
         separator_ = ',';
         checked();
     }
@@ -140,7 +140,7 @@ private:
         char* const start = buffer_.Push(2);
         char* const out = writeSeparator(start);
         *out = bracket;
-        buffer_.Pop(std::size_t(start + 1 - out));
+        buffer_.Pop(std::size_t(start + 1 - out)); // as in Null()
         separator_ = noSeparator;
     }
 
