@@ -251,6 +251,11 @@ void TranslationTest::jsonText_data()
                       "\xEF\xBB\xBFr>")
         << QByteArray("{\"\\uFEFFr\":{\"@\xEF\xBB\xBF\":\"\\uFEFF\",\"\\uFEFF\\u0001\":null,"
                       "\"#text\":[\"x\",\"\\uFEFF\"]}}");
+    QTest::newRow("U+FEFF escaped where a member with one text begins")
+        << QByteArray("<r><\xEF\xBB\xBF"
+                      "b>x</\xEF\xBB\xBF"
+                      "b><c k=\"v\">\xEF\xBB\xBFy</c></r>")
+        << QByteArray("{\"r\":{\"\\uFEFFb\":\"x\",\"c\":{\"#text\":\"\\uFEFFy\",\"@k\":\"v\"}}}");
     QTest::newRow("delete and high bytes unescaped") << QByteArray(
         "<a>\x7F\xF0\x9F\x98\x80</a>") << QByteArray("{\"a\":\"\x7F\xF0\x9F\x98\x80\"}");
 

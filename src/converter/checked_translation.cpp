@@ -21,16 +21,32 @@ qsizetype utf8Size(QStringView text)
     return size;
 }
 
-std::string translateCheckedXml(QString text, const XmlCheck& check)
-{
-    QByteArray utf8 = text.toUtf8();
+namespace {
+
     // The converting parser reads a document type declaration by rules of its own and can end
     // it elsewhere than Qt's reader did. Only the prolog, which leaves nothing in the tree, lies
     // up to the declaration's end, so it is blanked out and the parser meets exactly the markup
     // that the check read.
-    const qsizetype prologSize = utf8Size(QStringView(text).first(check.doctypeEnd));
+    void blankProlog(QByteArray& utf8, QStringView text, const XmlCheck& check)
+    {
+        std::memset(utf8.data(), ' ', std::size_t(utf8Size(text.first(check.doctypeEnd))));
+    }
+
+} // namespace
+
+std::string translateCheckedXml(QString text, const XmlCheck& check)
+{
+    QByteArray utf8 = text.toUtf8();
+    blankProlog(utf8, text, check);
     text = QString();
-    return translateCheckedUtf8(utf8.data(), std::size_t(prologSize));
+    return translateDocument(utf8.data());
+}
+
+bool translateCheckedXml(const QString& text, const XmlCheck& check, JsonBuffer& json)
+{
+    QByteArray utf8 = text.toUtf8();
+    blankProlog(utf8, text, check);
+    return translateDocumentInto(utf8.data(), std::size_t(utf8.size()), json);
 }
 
 std::string translateCheckedUtf8(char* utf8, std::size_t prologSize)

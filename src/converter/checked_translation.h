@@ -6,6 +6,8 @@
 
 #include "xml_check.h"
 
+#include "../translation/translation.h"
+
 #include <string>
 
 namespace tavren {
@@ -18,6 +20,10 @@ qsizetype utf8Size(QStringView text);
 // what it found. Raises what translateDocument raises. The text goes once its UTF-8 form is
 // made, if the caller gives up its own copy, which lowers the peak.
 std::string translateCheckedXml(QString text, const XmlCheck& check);
+
+// The same written into `json` (empty before), without the copy that a string takes; false
+// where the string would be empty.
+bool translateCheckedXml(const QString& text, const XmlCheck& check, JsonBuffer& json);
 
 // The same for a checked text already in UTF-8, zero-terminated, whose prolog takes its first
 // `prologSize` bytes; the text is overwritten.

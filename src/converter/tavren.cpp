@@ -8,7 +8,6 @@
 #include <QtCore/QJsonDocument>
 
 #include <climits>
-#include <string>
 
 Tavren& Tavren::operator=(const Tavren&) { return *this; }
 
@@ -28,13 +27,13 @@ QVariant Tavren::parse(const QString& text)
     // Each stage's input goes as soon as the next stage has read it, which keeps the peak low.
     QJsonDocument document;
     {
-        const std::string json = tavren::translateCheckedXml(text, check);
+        tavren::JsonBuffer json;
         // Longer than Qt's JSON reader takes: no tree can come of it.
-        if (json.empty())
+        if (!tavren::translateCheckedXml(text, check, json))
             return QVariant();
         // The JSON text holds no zero byte; the reader copies what it keeps.
-        document
-            = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
+        document = QJsonDocument::fromJson(
+            QByteArray::fromRawData(json.GetString(), qsizetype(json.GetSize())));
     }
     return document.toVariant();
 }

@@ -140,57 +140,64 @@ namespace {
         return added;
     }
 
+    constexpr std::size_t markSize = 3; // U+FEFF in UTF-8: EF BB BF
+
+    bool beginsWithMark(const char* text, std::size_t size)
+    {
+        return size >= markSize && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF';
+    }
+
 } // namespace
 
 void stopTooLong() { throw JsonTextTooLong(); }
 
-void JsonWriter::writeString(const char* text, rapidjson::SizeType size, std::size_t room)
+char* JsonWriter::writeQuoted(char* out, char prefix, const char* text, std::size_t size)
 {
-    if (RAPIDJSON_UNLIKELY(beginsWithMark(text, size))) {
-        stringAfterEscapedMark(text + markSize, size - markSize);
-        return;
-    }
-    // The same text as rapidjson's String(), written without its byte-by-byte loop: the room
-    // is taken at once and what stays unused given back.
-    Prefix(rapidjson::kStringType);
-    char* const start = os_->Push(room);
-    char* out = start;
+    static constexpr char escapedMark[] = "\\uFEFF";
     *out++ = '"';
+    if (prefix != noPrefix) {
+        *out++ = prefix;
+    } else if (RAPIDJSON_UNLIKELY(beginsWithMark(text, size))) {
+        std::memcpy(out, escapedMark, sizeof escapedMark - 1);
+        out += sizeof escapedMark - 1;
+        text += markSize;
+        size -= markSize;
+    }
     out = writeEscapedText(out, text, text + size);
     *out++ = '"';
-    os_->Pop(room - std::size_t(out - start));
-    EndValue(true);
+    return out;
 }
 
-// A string that is long, or that comes near the limit: its exact size decides, counted before
-// anything is written, and the room for it is reserved here.
-void JsonWriter::writeLongString(const char* text, std::size_t size)
+void JsonWriter::writeEscaped(char prefix, const char* text, std::size_t size, std::size_t room)
 {
-    expectString(size); // before a byte of it is read
-    std::size_t written = size + 2 + escapeBytes(text, size);
-    if (beginsWithMark(text, size))
+    char* const start = buffer_.Push(room);
+    char* const out = writeQuoted(writeSeparator(start), prefix, text, size);
+    buffer_.Pop(room - std::size_t(out - start));
+    separator_ = ',';
+}
+
+void JsonWriter::writeEscapedMember(char prefix, const char* key, std::size_t keySize,
+    const char* value, std::size_t valueSize, std::size_t room)
+{
+    char* const start = buffer_.Push(room);
+    char* out = writeQuoted(writeSeparator(start), prefix, key, keySize);
+    *out++ = ':';
+    out = writeQuoted(out, noPrefix, value, valueSize);
+    buffer_.Pop(room - std::size_t(out - start));
+    separator_ = ',';
+}
+
+void JsonWriter::writeLongString(char prefix, const char* text, std::size_t size)
+{
+    const std::size_t total = size + (prefix != noPrefix);
+    expectString(total); // before a byte of it is read
+    std::size_t written = total + 2 + escapeBytes(text, size);
+    if (prefix == noPrefix && beginsWithMark(text, size))
         written += sizeof "\\uFEFF" - 1 - markSize;
     if (written > room())
         stopTooLong();
-    os_->Reserve(written + 1); // and the separator before it
-    writeString(text, rapidjson::SizeType(size), written);
-    checked(true);
-}
-
-// The rare case: the rest is escaped by a writer of its own, and its opening quote replaced
-// by a quote and the escaped mark.
-void JsonWriter::stringAfterEscapedMark(const char* rest, rapidjson::SizeType size)
-{
-    JsonBuffer escaped;
-    if (size > longString)
-        escaped.Reserve(2 + std::size_t(size) + escapeBytes(rest, size));
-    Base restWriter(escaped);
-    restWriter.String(rest, size);
-
-    static constexpr char openingWithMark[] = "\"\\uFEFF";
-    Prefix(rapidjson::kStringType);
-    WriteRawValue(openingWithMark, sizeof openingWithMark - 1);
-    EndValue(WriteRawValue(escaped.GetString() + 1, escaped.GetSize() - 1));
+    writeEscaped(prefix, text, size, written + 1); // and the separator before it
+    checked();
 }
 
 } // namespace tavren

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace tavren {
 
@@ -18,49 +19,78 @@ struct JsonTextTooLong { };
 // Throws JsonTextTooLong; out of line, so that the checks stay small where they are inlined.
 [[noreturn]] void stopTooLong();
 
-// The compact writer, with two changes.
+// The compact writer: the text that rapidjson's Writer gives for the same calls (Key being a
+// String, as there), written without its stack of levels, which the translation does not need:
+// each token writes the separator that the token before it calls for. Two changes:
 //
 // Its text stays within a size limit: a string or null that would take it past the limit
 // throws JsonTextTooLong instead, before a string that cannot fit is copied, and so does
 // finish() when the brackets after the last of them did. Sizes come in whole, as
-// std::size_t, so that none is cut to rapidjson's 32-bit length (the limit lies below it).
+// std::size_t, so that none is cut to 32 bits (the limit lies below them).
 //
 // A string (a member name included) that begins with U+FEFF is written with that character
 // escaped: QJsonDocument::fromJson drops a raw U+FEFF at the start of a string, taking it for a
 // byte order mark, but keeps "\uFEFF".
-class JsonWriter : private JsonTextWriter {
+class JsonWriter {
 public:
-    using Base = JsonTextWriter;
-
     // A limit past 32-bit lengths counts as the longest of them.
     JsonWriter(JsonBuffer& buffer, std::size_t sizeLimit)
-        : Base(buffer)
+        : buffer_(buffer)
         , sizeLimit_(std::min(sizeLimit, std::size_t(rapidjson::SizeType(-1))))
     {
     }
 
-    void String(const char* text, std::size_t size)
+    void String(const char* text, std::size_t size) { writeString(noPrefix, text, size); }
+
+    // A member name: a string, after which the member's value comes.
+    void Key(const char* text, std::size_t size)
     {
-        // Fits even if every byte were escaped in full: the common case, checked no further.
-        if (RAPIDJSON_LIKELY(size <= longString && size * maxEscapedByte + 3 <= room()))
-            writeString(text, rapidjson::SizeType(size), size * maxEscapedByte + 2);
-        else
-            writeLongString(text, size);
+        writeString(noPrefix, text, size);
+        separator_ = ':';
     }
 
-    void Key(const char* text, std::size_t size) { String(text, size); }
+    // The member name `prefix` followed by the `size` bytes of `text`, as Key gives it for the
+    // two put together.
+    void Key(char prefix, const char* text, std::size_t size)
+    {
+        writeString(prefix, text, size);
+        separator_ = ':';
+    }
+
+    // A member whose value is a string: Key and String at once.
+    void Member(const char* key, std::size_t keySize, const char* value, std::size_t valueSize)
+    {
+        writeMember(noPrefix, key, keySize, value, valueSize);
+    }
+
+    // The same for the member name `prefix` followed by `key`, as Key gives it.
+    void Member(
+        char prefix, const char* key, std::size_t keySize, const char* value, std::size_t valueSize)
+    {
+        writeMember(prefix, key, keySize, value, valueSize);
+    }
 
     // A run of nulls, in a list, is the only long run of tokens without a string: the others
     // open and close maps and lists, which nest no deeper than the tree. Those are checked
     // with the next string or null, and once more when the text is done (finish()).
-    void Null() { checked(Base::Null()); }
-    void StartObject() { Base::StartObject(); }
-    void EndObject() { Base::EndObject(); }
-    void StartArray() { Base::StartArray(); }
-    void EndArray() { Base::EndArray(); }
+    void Null()
+    {
+        static constexpr char null[] = "null";
+        constexpr std::size_t size = sizeof null - 1;
+        char* const start = buffer_.Push(size + 1);
+        char* const out = writeSeparator(start);
+        std::memcpy(out, null, size);
+        buffer_.Pop(std::size_t(start + 1 - out)); // the separator's byte, where none was due
+        separator_ = ',';
+        checked();
+    }
+    void StartObject() { open('{'); }
+    void EndObject() { close('}'); }
+    void StartArray() { open('['); }
+    void EndArray() { close(']'); }
 
     // Throws if the whole text has passed the limit.
-    void finish() const { checked(true); }
+    void finish() const { checked(); }
 
     // Throws when a string of `size` bytes, still to be written, cannot fit: what is written
     // stays, so the text would pass the limit.
@@ -75,36 +105,94 @@ public:
 private:
     // One byte can become at most "\u00XX".
     static constexpr std::size_t maxEscapedByte = 6;
-    // rapidjson reserves room for a string as 2 + 6 * length in 32-bit arithmetic, which
-    // wraps for longer strings; those are reserved here instead.
+    // Strings up to this size take the short way, room for every byte escaped; the bound keeps
+    // that room from overflowing.
     static constexpr std::size_t longString
         = (std::size_t(rapidjson::SizeType(-1)) - 2) / maxEscapedByte;
-    static constexpr rapidjson::SizeType markSize = 3; // U+FEFF in UTF-8: EF BB BF
+    // A string's quotes and the separator before it.
+    static constexpr std::size_t stringFrame = 3;
+    // A member's four quotes, the colon between them and the separator before.
+    static constexpr std::size_t memberFrame = 6;
+    static constexpr char noPrefix = 0;
 
     // Zero once the limit is passed, as the bytes of maps and lists can do between checks.
     std::size_t room() const
     {
-        const std::size_t size = os_->GetSize();
+        const std::size_t size = buffer_.GetSize();
         return size < sizeLimit_ ? sizeLimit_ - size : 0;
     }
 
-    void checked(bool) const
+    void checked() const
     {
-        if (RAPIDJSON_UNLIKELY(os_->GetSize() > sizeLimit_))
+        if (RAPIDJSON_UNLIKELY(buffer_.GetSize() > sizeLimit_))
             stopTooLong();
     }
 
-    static bool beginsWithMark(const char* text, std::size_t size)
+    char* writeSeparator(char* out) const
     {
-        return size >= markSize && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF';
+        if (separator_ != noSeparator)
+            *out++ = separator_;
+        return out;
     }
 
-    // Out of line. `room` is enough for the string's quotes and escaped bytes.
-    void writeString(const char* text, rapidjson::SizeType size, std::size_t room);
-    void writeLongString(const char* text, std::size_t size);
-    void stringAfterEscapedMark(const char* rest, rapidjson::SizeType size);
+    void open(char bracket)
+    {
+        char* const start = buffer_.Push(2);
+        char* const out = writeSeparator(start);
+        *out = bracket;
+        buffer_.Pop(std::size_t(start + 1 - out)); // as in Null()
+        separator_ = noSeparator;
+    }
 
+    void close(char bracket)
+    {
+        buffer_.Put(bracket);
+        separator_ = ',';
+    }
+
+    // `prefix` (unless noPrefix) and the `size` bytes of `text`, as one string.
+    void writeString(char prefix, const char* text, std::size_t size)
+    {
+        const std::size_t total = size + (prefix != noPrefix);
+        // Fits even if every byte were escaped in full: the common case, checked no further.
+        if (RAPIDJSON_LIKELY(total <= longString && total * maxEscapedByte + stringFrame <= room()))
+            writeEscaped(prefix, text, size, total * maxEscapedByte + stringFrame);
+        else
+            writeLongString(prefix, text, size);
+    }
+
+    // Both strings of a member, the room for each taken at once where both fit even if every
+    // byte were escaped in full; otherwise each takes its own way.
+    void writeMember(
+        char prefix, const char* key, std::size_t keySize, const char* value, std::size_t valueSize)
+    {
+        const std::size_t keyTotal = keySize + (prefix != noPrefix);
+        // Each below longString, and their sum too, so that the room cannot overflow.
+        if (RAPIDJSON_LIKELY(keyTotal < longString && valueSize < longString - keyTotal
+                && (keyTotal + valueSize) * maxEscapedByte + memberFrame <= room())) {
+            writeEscapedMember(prefix, key, keySize, value, valueSize,
+                (keyTotal + valueSize) * maxEscapedByte + memberFrame);
+        } else {
+            Key(prefix, key, keySize);
+            String(value, valueSize);
+        }
+    }
+
+    // Writes the string into `room` bytes pushed at once, giving back what stays unused.
+    void writeEscaped(char prefix, const char* text, std::size_t size, std::size_t room);
+    void writeEscapedMember(char prefix, const char* key, std::size_t keySize, const char* value,
+        std::size_t valueSize, std::size_t room);
+    // Writes the string quoted from `out` on, which has room for it; returns the end.
+    static char* writeQuoted(char* out, char prefix, const char* text, std::size_t size);
+    // A string that is long, or that comes near the limit: its exact size decides, counted
+    // before anything is written.
+    void writeLongString(char prefix, const char* text, std::size_t size);
+
+    static constexpr char noSeparator = 0;
+
+    JsonBuffer& buffer_;
     const std::size_t sizeLimit_;
+    char separator_ = noSeparator; // what the next string, null or opening bracket follows
 };
 
 } // namespace tavren

@@ -10,7 +10,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tavren {
@@ -18,18 +17,17 @@ namespace tavren {
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 
-// One value of a member: a child node, or an attribute whose value is taken as a string.
+// One value of a member: a child node.
 struct ValueSource {
     const XmlNode* node;
-    const XmlAttribute* attribute;
     std::uint32_t next; // the member's next value, for members that became arrays
 };
 
-// One member of an element's object, as the children walk lays it out.
+// One member of an element's object for a child name, as the children walk lays it out.
 struct MemberSlot {
-    const char* name; // null for an attribute member, whose name is "@" and the attribute's
+    const char* name;
     std::uint32_t nameSize;
-    std::uint32_t entry; // the name's entry in SiblingNames; unused for an attribute member
+    std::uint32_t entry; // the name's entry in SiblingNames
     bool isArray;
     std::uint32_t first; // the member's values in document order, in ValueSource indexes
     std::uint32_t last;
@@ -41,11 +39,14 @@ struct TranslationScratch {
     SiblingNames names;
     std::vector<MemberSlot> members;
     std::vector<ValueSource> sources;
-    std::string attributeName; // "@name" keys too long for the stack
 };
 
 // Writes the JSON value of `node` and everything below it.
 void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch);
+
+// Writes the member `name` whose value is that of `node`.
+void translateMember(const char* name, std::size_t nameSize, const XmlNode& node,
+    JsonWriter& writer, TranslationScratch& scratch);
 
 } // namespace tavren
 

@@ -5,8 +5,6 @@
 
 #include "random_key.h"
 
-#include <cstring>
-
 namespace tavren {
 namespace {
 
@@ -18,11 +16,6 @@ namespace {
             hash *= 16777619u;
         }
         return hash;
-    }
-
-    bool sameName(const SiblingName& entry, const char* name, std::uint32_t size)
-    {
-        return entry.size == size && std::memcmp(entry.name, name, size) == 0;
     }
 
 } // namespace
@@ -50,13 +43,6 @@ std::uint32_t NameCounts::hashName(const char* name, std::uint32_t size) const
 std::size_t NameCounts::locate(const char* name, std::uint32_t size, std::uint32_t hash)
 {
     const auto& entries = names_.entries_;
-    if (slotCount_ == 0) {
-        for (std::size_t i = entryBase_; i < entries.size(); ++i) {
-            if (sameName(entries[i], name, size))
-                return i;
-        }
-        return notFound;
-    }
     const std::size_t mask = slotCount_ - 1;
     const std::size_t home = hash & mask;
     std::size_t found = notFound;
@@ -119,28 +105,33 @@ void NameCounts::switchToKeyedHash()
     rehash(slotCount_);
 }
 
-std::size_t NameCounts::count(const char* name, std::uint32_t size)
+std::size_t NameCounts::addScanned(const char* name, std::uint32_t size)
 {
-    std::uint32_t hash = 0;
-    if (slotCount_ != 0) {
-        hash = hashName(name, size);
-        probeBudget_ += probesPerLookup;
+    auto& entries = names_.entries_;
+    const std::size_t index = entries.size();
+    entries.push_back({ name, size, 0, 1, 0 });
+    if (entries.size() - entryBase_ > scanLimit) {
+        for (std::size_t i = entryBase_; i < entries.size(); ++i)
+            entries[i].hash = hashName(entries[i].name, entries[i].size);
+        rehash(4 * scanLimit);
     }
+    return index;
+}
+
+std::size_t NameCounts::countHashed(const char* name, std::uint32_t size)
+{
+    const std::uint32_t hash = hashName(name, size);
+    probeBudget_ += probesPerLookup;
     std::size_t index = locate(name, size, hash);
     if (index == notFound) {
         auto& entries = names_.entries_;
         index = entries.size();
         entries.push_back({ name, size, hash, 0, 0 });
         const std::size_t distinct = entries.size() - entryBase_;
-        if (slotCount_ == 0 && distinct > scanLimit) {
-            for (std::size_t i = entryBase_; i < entries.size(); ++i)
-                entries[i].hash = hashName(entries[i].name, entries[i].size);
-            rehash(4 * scanLimit);
-        } else if (slotCount_ != 0 && 2 * distinct > slotCount_) {
+        if (2 * distinct > slotCount_)
             rehash(2 * slotCount_);
-        } else if (slotCount_ != 0) {
+        else
             insertSlot(index);
-        }
     }
     if (overBudget())
         switchToKeyedHash();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tavren {
@@ -65,8 +66,21 @@ public:
     NameCounts& operator=(const NameCounts&) = delete;
 
     // Counts one more child of this name; returns the index of its entry in SiblingNames.
-    // Indexes stay valid while the walk is open, references do not.
-    std::size_t count(const char* name, std::uint32_t size);
+    // Indexes stay valid while the walk is open, references do not. The scan of a small walk,
+    // which most children meet, is inlined: a name already seen costs no call.
+    std::size_t count(const char* name, std::uint32_t size)
+    {
+        if (slotCount_ != 0)
+            return countHashed(name, size);
+        auto& entries = names_.entries_;
+        for (std::size_t i = entryBase_, end = entries.size(); i < end; ++i) {
+            if (sameName(entries[i], name, size)) {
+                ++entries[i].count;
+                return i;
+            }
+        }
+        return addScanned(name, size);
+    }
 
 private:
     static constexpr std::size_t scanLimit = 8;
@@ -76,6 +90,12 @@ private:
     static constexpr std::ptrdiff_t probesPerLookup = 16;
     static constexpr std::ptrdiff_t probeAllowance = 256;
 
+    static bool sameName(const SiblingName& entry, const char* name, std::uint32_t size)
+    {
+        return entry.size == size && std::memcmp(entry.name, name, size) == 0;
+    }
+    std::size_t countHashed(const char* name, std::uint32_t size);
+    std::size_t addScanned(const char* name, std::uint32_t size); // a name the scan did not find
     std::uint32_t hashName(const char* name, std::uint32_t size) const;
     std::size_t locate(const char* name, std::uint32_t size, std::uint32_t hash);
     void insertSlot(std::size_t entry);

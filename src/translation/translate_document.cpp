@@ -8,33 +8,46 @@
 #include <cstring>
 
 namespace tavren {
+namespace {
 
-std::string translateDocument(char* text, std::size_t jsonSizeLimit)
+    // Every name and value is read with its size, so the parser need not end them with a zero,
+    // nor give an element the value of its first text, which nothing reads.
+    constexpr int parseFlags
+        = rapidxml::parse_no_string_terminators | rapidxml::parse_no_element_values;
+
+} // namespace
+
+bool translateDocumentInto(
+    char* text, std::size_t textSize, JsonBuffer& json, std::size_t jsonSizeLimit)
 {
-    // The JSON text comes out at about the size of the XML; reserving that spares regrowth.
-    const std::size_t textSize = std::strlen(text);
-
     rapidxml::xml_document<char> xml;
-    xml.parse<0>(text);
+    xml.parse<parseFlags>(text);
 
-    JsonBuffer buffer;
-    buffer.Reserve(std::min(textSize, jsonSizeLimit) + 2);
-    JsonWriter writer(buffer, jsonSizeLimit);
+    // The JSON text comes out at about the size of the XML; reserving that spares regrowth.
+    json.Reserve(std::min(textSize, jsonSizeLimit) + 2);
+    JsonWriter writer(json, jsonSizeLimit);
     TranslationScratch scratch;
 
     try {
         writer.StartObject();
         // Equal names at the top level are not merged: each node gets a member of its own.
         for (const XmlNode* node = xml.first_node(); node; node = node->next_sibling()) {
-            writer.Key(node->name(), node->name_size());
-            translateNode(*node, writer, scratch);
+            translateMember(node->name(), node->name_size(), *node, writer, scratch);
         }
         writer.EndObject();
         writer.finish();
     } catch (const JsonTextTooLong&) {
-        return std::string();
+        return false;
     }
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return true;
+}
+
+std::string translateDocument(char* text, std::size_t jsonSizeLimit)
+{
+    JsonBuffer json;
+    if (!translateDocumentInto(text, std::strlen(text), json, jsonSizeLimit))
+        return std::string();
+    return std::string(json.GetString(), json.GetSize());
 }
 
 } // namespace tavren

@@ -4,16 +4,14 @@
 #include "node_translation.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace tavren {
 namespace {
 
     // The two member names that the translation makes up itself.
     constexpr char textMemberName[] = "#text";
-    constexpr char attributePrefix[] = "@";
+    constexpr char attributePrefix = '@';
     constexpr std::size_t textMemberSize = sizeof(textMemberName) - 1;
-    constexpr std::size_t prefixSize = sizeof(attributePrefix) - 1;
 
     bool isCharacterData(const XmlNode& node)
     {
@@ -36,31 +34,13 @@ namespace {
         return { child.name(), std::uint32_t(child.name_size()) };
     }
 
-    // Writes the key "@name". Usual names are put together on the stack; the rare long one
-    // in the scratch string, which keeps its storage for the rest of the document.
-    void writeAttributeName(
-        const XmlAttribute& attribute, JsonWriter& writer, std::string& longName)
-    {
-        const std::size_t size = prefixSize + attribute.name_size();
-        writer.expectString(size); // before a name too long to fit is copied
-        char shortName[128];
-        char* key = shortName;
-        if (size > sizeof shortName) {
-            longName.resize(size);
-            key = longName.data();
-        }
-        std::memcpy(key, attributePrefix, prefixSize);
-        std::memcpy(key + prefixSize, attribute.name(), attribute.name_size());
-        writer.Key(key, size);
-    }
-
     // Writes "@name": value for each attribute, in document order.
-    void appendAttributes(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
+    void appendAttributes(const XmlNode& element, JsonWriter& writer)
     {
         for (auto* attribute = element.first_attribute(); attribute;
              attribute = attribute->next_attribute()) {
-            writeAttributeName(*attribute, writer, scratch.attributeName);
-            writer.String(attribute->value(), attribute->value_size());
+            writer.Member(attributePrefix, attribute->name(), attribute->name_size(),
+                attribute->value(), attribute->value_size());
         }
     }
 
@@ -83,7 +63,6 @@ namespace {
 
         const std::size_t last = members.size() - 1;
         if (position != last) {
-            // The last member is a child's, since children's members follow the attributes'.
             members[position] = members[last];
             scratch.names[members[position].entry].member = std::uint32_t(position - memberBase);
         }
@@ -91,44 +70,34 @@ namespace {
         entry.member = std::uint32_t(last - memberBase);
     }
 
-    void writeSource(const ValueSource& source, JsonWriter& writer, TranslationScratch& scratch)
-    {
-        if (source.attribute)
-            writer.String(source.attribute->value(), source.attribute->value_size());
-        else
-            translateNode(*source.node, writer, scratch);
-    }
-
-    std::uint32_t addSource(TranslationScratch& scratch, const XmlNode* node,
-        const XmlAttribute* attribute, const JsonWriter& writer)
+    std::uint32_t addSource(
+        TranslationScratch& scratch, const XmlNode* node, const JsonWriter& writer)
     {
         // Each value takes two bytes of the JSON text at least, so this many cannot fit; it
         // also keeps the 32-bit indexes from wrapping.
         if (RAPIDJSON_UNLIKELY(scratch.sources.size() >= writer.sizeLimit() / 2))
             stopTooLong();
-        scratch.sources.push_back({ node, attribute, 0 });
+        scratch.sources.push_back({ node, 0 });
         return std::uint32_t(scratch.sources.size() - 1);
     }
 
-    // Lays out the object's members first: attribute members, then one member per child name,
-    // folding repeated names into arrays. Then writes them, translating each child in turn.
+    // Writes the attribute members first, as they come: folding moves only the members of
+    // children, so they stay in front. Then lays out one member per child name, folding
+    // repeated names into arrays, and writes them, translating each child in turn.
     void walkChildren(const XmlNode& element, JsonWriter& writer, TranslationScratch& scratch)
     {
+        writer.StartObject();
+        appendAttributes(element, writer);
+
         auto& members = scratch.members;
         const std::size_t memberBase = members.size();
         const std::size_t sourceBase = scratch.sources.size();
         NameCounts counts(scratch.names);
-
-        for (auto* attribute = element.first_attribute(); attribute;
-             attribute = attribute->next_attribute()) {
-            const std::uint32_t source = addSource(scratch, nullptr, attribute, writer);
-            members.push_back({ nullptr, 0, 0, false, source, source });
-        }
         for (const XmlNode* child = element.first_node(); child; child = child->next_sibling()) {
             const MemberName key = memberNameOf(*child, writer);
             const std::size_t entryIndex = counts.count(key.data, key.size);
             SiblingName& entry = scratch.names[entryIndex];
-            const std::uint32_t source = addSource(scratch, child, nullptr, writer);
+            const std::uint32_t source = addSource(scratch, child, writer);
             if (entry.count < 2) {
                 entry.member = std::uint32_t(members.size() - memberBase);
                 members.push_back(
@@ -138,23 +107,19 @@ namespace {
             }
         }
 
-        writer.StartObject();
         const std::size_t memberEnd = members.size();
         for (std::size_t i = memberBase; i < memberEnd; ++i) {
             // Copies: writing a child grows the scratch stacks.
             const MemberSlot slot = members[i];
-            if (slot.name)
-                writer.Key(slot.name, slot.nameSize);
-            else
-                writeAttributeName(
-                    *scratch.sources[slot.first].attribute, writer, scratch.attributeName);
             if (!slot.isArray) {
-                writeSource(ValueSource(scratch.sources[slot.first]), writer, scratch);
+                translateMember(
+                    slot.name, slot.nameSize, *scratch.sources[slot.first].node, writer, scratch);
                 continue;
             }
+            writer.Key(slot.name, slot.nameSize);
             writer.StartArray();
             for (std::uint32_t index = slot.first;; index = scratch.sources[index].next) {
-                writeSource(ValueSource(scratch.sources[index]), writer, scratch);
+                translateNode(*scratch.sources[index].node, writer, scratch);
                 if (index == slot.last)
                     break;
             }
@@ -177,23 +142,21 @@ namespace {
             writer.String(first->value(), first->value_size());
         } else if (loneText) {
             writer.StartObject();
-            writer.Key(textMemberName, textMemberSize);
-            writer.String(first->value(), first->value_size());
-            appendAttributes(element, writer, scratch);
+            writer.Member(textMemberName, textMemberSize, first->value(), first->value_size());
+            appendAttributes(element, writer);
             writer.EndObject();
         } else if (first && !first->next_sibling() && !hasAttributes) {
             // One child and nothing to fold it with: spare the walk its tables. Chains of such
             // elements are common and deep.
             const MemberName key = memberNameOf(*first, writer);
             writer.StartObject();
-            writer.Key(key.data, key.size);
-            translateNode(*first, writer, scratch);
+            translateMember(key.data, key.size, *first, writer, scratch);
             writer.EndObject();
         } else if (first) {
             walkChildren(element, writer, scratch);
         } else if (hasAttributes) {
             writer.StartObject();
-            appendAttributes(element, writer, scratch);
+            appendAttributes(element, writer);
             writer.EndObject();
         } else {
             writer.Null();
@@ -201,6 +164,28 @@ namespace {
     }
 
 } // namespace
+
+void translateMember(const char* name, std::size_t nameSize, const XmlNode& node,
+    JsonWriter& writer, TranslationScratch& scratch)
+{
+    // One text, alone or an element's only content without attributes: a string, written with
+    // its name at once.
+    const XmlNode* text = &node;
+    if (node.type() == rapidxml::node_element) {
+        text = node.first_node();
+        if (!text || text->type() != rapidxml::node_data || text->next_sibling()
+            || node.first_attribute())
+            text = nullptr;
+    } else if (!isCharacterData(node)) {
+        text = nullptr;
+    }
+    if (text) {
+        writer.Member(name, nameSize, text->value(), text->value_size());
+        return;
+    }
+    writer.Key(name, nameSize);
+    translateNode(node, writer, scratch);
+}
 
 void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch)
 {

@@ -4,6 +4,8 @@
 #ifndef TAVREN_TRANSLATION_H
 #define TAVREN_TRANSLATION_H
 
+#include "throwing_allocator.h"
+
 #include <cstddef>
 #include <string>
 
@@ -20,6 +22,12 @@ constexpr std::size_t maxJsonTextSize = 2147483647;
 // Raises rapidxml::parse_error when the parser rejects the text. The parser recurses once per
 // level of element nesting, so callers bound the depth of what they pass.
 std::string translateDocument(char* text, std::size_t jsonSizeLimit = maxJsonTextSize);
+
+// The same for a text of `textSize` bytes before its terminating zero, written into `json`
+// (empty before), so that a caller who reads the text from there needs no copy of it. Gives
+// false, with `json` holding nothing of use, where translateDocument gives the empty string.
+bool translateDocumentInto(char* text, std::size_t textSize, JsonBuffer& json,
+    std::size_t jsonSizeLimit = maxJsonTextSize);
 
 } // namespace tavren
 
