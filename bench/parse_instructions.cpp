@@ -2,13 +2,15 @@
 // SPDX-License-Identifier: MIT
 
 // Runs one stage of parse, once, on one document, with callgrind collecting only while the
-// stage runs; the stage's input is made before and its result destroyed after. Under
+// stage runs; the stage's input is made before and its result destroyed after, but for what
+// parse frees itself. Under
 //   valgrind --tool=callgrind --collect-atstart=no build/bench/parse_instructions FILE STAGE
 // the totals are that stage's instructions, which, unlike times, come out the same on every
 // run on a busy machine (scripts/instructions).
 //   STAGE: parse (the whole call), check (Qt's reader and the library's refusals), utf8
-//   (QString::toUtf8), fromjson (QJsonDocument::fromJson on the translation's JSON text) or
-//   variant (QJsonDocument::toVariant on that document).
+//   (QString::toUtf8), fromjson (QJsonDocument::fromJson on the translation's JSON text, and
+//   freeing the document, as parse does) or variant (QJsonDocument::toVariant on that
+//   document).
 
 #include "tavren.h"
 
@@ -75,7 +77,8 @@ int main(int argc, char** argv)
         converted = !measured([&] { return text.toUtf8(); }).isEmpty();
     } else if (stage == "fromjson") {
         const QByteArray json = translationOf(text);
-        converted = !measured([&] { return QJsonDocument::fromJson(json); }).isNull();
+        // parse frees the document it reads, so the stage does too.
+        converted = measured([&] { return !QJsonDocument::fromJson(json).isNull(); });
     } else if (stage == "variant") {
         const QJsonDocument document = QJsonDocument::fromJson(translationOf(text));
         converted = measured([&] { return document.toVariant(); }).isValid();
