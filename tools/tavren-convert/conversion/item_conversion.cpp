@@ -3,6 +3,7 @@
 #include "conversion/item_conversion.h"
 
 #include "conversion/batch_conversion.h"
+#include "conversion/document_conversion.h"
 #include "conversion/leading_marks.h"
 #include "conversion/refusal.h"
 
@@ -168,6 +169,10 @@ ItemResult convertItem(const ItemJob& job)
 {
     if (job.batch)
         return convertBatch(*job.batch);
+    if (!job.file.isEmpty()) {
+        Conversion conversion = convertDocument(job.file, job.format);
+        return { conversion.status, std::move(conversion.json), std::move(conversion.error) };
+    }
     try {
         return convertOrThrow(job);
     } catch (const std::bad_alloc&) {

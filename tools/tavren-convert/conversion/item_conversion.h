@@ -11,7 +11,8 @@
 // the DOCTYPE and the namespace declarations, which leave nothing in its value; otherwise, and
 // wherever that gives no line, the small document is checked as parse checks it and written
 // straight from its translation, or by parse and Qt's JSON classes where the direct writer is
-// unsure, which gives the message of an item that does not convert. A batch goes to convertBatch.
+// unsure, which gives the message of an item that does not convert. A batch goes to convertBatch,
+// a whole document to convertDocument.
 // Safe on any thread.
 ItemResult convertItem(const ItemJob& job);
 

@@ -32,6 +32,14 @@ constexpr qsizetype takeBytesAtLeast = 64 * 1024;
 constexpr qsizetype largeItemBytes = 1536 * 1024;
 constexpr int largeItemsAtOnce = 3;
 
+// Whole documents in flight a thread, converting or done and waiting for the ones before them:
+// enough to keep the threads busy, few enough that results waiting to be written do not pile
+// up.
+constexpr qsizetype documentsPerThread = 4;
+// Documents are handed over this many at a time (and the last of them at the end), which spares
+// the threads most of their waking where the documents are small.
+constexpr qsizetype documentsHandedOver = 16;
+
 // glibc keeps a heap per thread and returns little of it by itself, so each thread that once
 // converted a large item would go on holding that item's peak.
 void releaseFreeMemory()
@@ -54,10 +62,11 @@ qsizetype textBytes(const ItemJob& job)
 } // namespace
 
 ItemPipeline::ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver,
-    std::function<bool()> idle, qsizetype backlogForAnotherThread)
+    std::function<bool()> idle, qsizetype backlogForAnotherThread, Jobs jobs)
     : deliver(std::move(deliver))
     , idle(std::move(idle))
     , backlogForAnotherThread(backlogForAnotherThread)
+    , jobs(jobs)
     , maxWorkers(threads)
 {
     if (threads <= 1)
@@ -158,7 +167,9 @@ void ItemPipeline::convertWhileOpen()
         std::vector<Slot*> mine;
         qsizetype bytesTaken = 0;
         while (nextToTake < qsizetype(inFlight.size()) && qsizetype(mine.size()) < batchItems
-            && (mine.empty() || qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)) {
+            && (mine.empty()
+                || (jobs == Jobs::Items
+                    && (qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)))) {
             mine.push_back(&inFlight[std::size_t(nextToTake++)]);
             bytesTaken += mine.back()->bytes;
         }
@@ -169,7 +180,7 @@ void ItemPipeline::convertWhileOpen()
         std::vector<ItemResult> results;
         bool heldLargeWithin = false;
         for (Slot* slot : mine) {
-            const bool large = slot->bytes >= largeItemBytes;
+            const bool large = jobs == Jobs::Items && slot->bytes >= largeItemBytes;
             // A batch converts its items one at a time, each as an item alone would: one that
             // held a large item leaves its peak in the thread's heap.
             heldLargeWithin = heldLargeWithin
@@ -268,11 +279,17 @@ bool ItemPipeline::submit(ItemJob&& job)
             delivering = delivering && deliver(convertItem(job));
         return delivering;
     }
-    const qsizetype bytes = textBytes(job);
+    // A document counts for its share of what may be in flight until its result is in.
+    const qsizetype bytes = jobs == Jobs::Items
+        ? textBytes(job)
+        : bytesInFlightLimit / (documentsPerThread * qsizetype(maxWorkers));
     const qint64 releasedBy = job.releasedBy;
     batch.push_back({ std::move(job), bytes, std::nullopt, releasedBy });
     batchBytes += bytes;
-    return (qsizetype(batch.size()) < batchItems && batchBytes < batchBytesLimit) || flush();
+    const bool batchFull = jobs == Jobs::Items
+        ? qsizetype(batch.size()) >= batchItems || batchBytes >= batchBytesLimit
+        : qsizetype(batch.size()) >= documentsHandedOver;
+    return !batchFull || flush();
 }
 
 bool ItemPipeline::flush()
@@ -298,8 +315,13 @@ bool ItemPipeline::flush()
     // contend with it for the heap, the lock and the cores.
     if (bytesWaiting < backlogForAnotherThread)
         bytesWaitingAtLastStart = 0;
-    if (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
-        && qsizetype(workers.size()) < maxWorkers) {
+    // Documents have a thread each, up to the number.
+    const qsizetype wanted = jobs == Jobs::Documents
+        ? qMin(qsizetype(maxWorkers), qsizetype(inFlight.size() + batch.size()))
+        : (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
+                ? qsizetype(workers.size()) + 1
+                : 0);
+    while (qsizetype(workers.size()) < qMin(wanted, qsizetype(maxWorkers))) {
         try {
             workers.emplace_back([this] { convert(); });
             bytesWaitingAtLastStart = bytesWaiting;

@@ -7,6 +7,7 @@
 #include "reading/exit_status.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -49,6 +50,10 @@ struct ItemJob {
     // Set instead of all the above for items that were cut from the bytes and are checked
     // together; see batch_conversion.h.
     std::shared_ptr<const ItemBatch> batch;
+    // Set instead of all the above for a whole document, one of several files converted each
+    // on one thread: its path, and the layout of its JSON, which its result's line holds.
+    QString file;
+    QJsonDocument::JsonFormat format = QJsonDocument::Indented;
     // The result waits until ItemPipeline::release() has been given at least this.
     qint64 releasedBy = 0;
 };
