@@ -1194,22 +1194,21 @@ void ConvertCommandTest::resourceLimits_data()
     // Stacks of 8 MiB each: 600 of them do not fit in 2 GB of address space.
     const QString fewThreads = QStringLiteral("ulimit -s 8192; ulimit -v 2000000");
     const QString littleMemory = QStringLiteral("ulimit -v 400000");
+    const QByteArray noThreads = "tavren-convert: cannot start 600 threads: Resource temporarily "
+                                 "unavailable (try a smaller -j)\nexit 2\n";
     QStringList manyFiles { "-j", "600" };
     for (int i = 0; i < 600; ++i)
         manyFiles << QStringLiteral("shelf.xml");
 
-    // Threads start as the work needs them, so the few that can start convert all.
+    // Items start threads only as they pile up, so the few that can start convert them all.
     QTest::newRow("threads that cannot be made, items: the threads that start convert all")
         << fewThreads << QStringList { "--item-depth", "2", "-j", "600", "shelf.xml" }
         << QByteArray("{\"book\":{\"#text\":\"Dune\",\"@id\":\"1\"}}\n"
                       "{\"book\":{\"@id\":\"2\",\"note\":{\"#text\":\"<first> edition\"},"
                       "\"title\":\"Emma\"}}\n{\"empty\":null}\n")
         << QByteArray("exit 0\n");
-    QTest::newRow("threads that cannot be made, whole files: the threads that start convert all")
-        << fewThreads << manyFiles
-        << (QJsonDocument::fromJson(fixture("shelf.json")).toJson(QJsonDocument::Compact) + '\n')
-               .repeated(600)
-        << QByteArray("exit 0\n");
+    QTest::newRow("threads that cannot be made, whole files")
+        << fewThreads << manyFiles << QByteArray() << noThreads;
     QTest::newRow("an item larger than memory")
         << littleMemory << QStringList { "--item-depth", "2", "-j", "1", "large.xml" }
         << QByteArray("{\"a\":\"1\"}\n{\"a\":\"2\"}\n")

@@ -71,9 +71,13 @@ ItemPipeline::ItemPipeline(int threads, std::function<bool(ItemResult&&)> delive
 {
     if (threads <= 1)
         return;
-    // Threads start as the work outgrows them, up to `threads` (see flush()).
+    // Items' threads start as the work outgrows them, up to `threads` (see flush()). Documents
+    // have all of theirs from the start: several documents converting at once each take what
+    // a whole document takes, so a system that cannot give all the threads is told so before
+    // any of them starts, rather than left to run out of memory under a few.
     try {
-        workers.emplace_back([this] { convert(); });
+        for (int started = 0; started < (jobs == Jobs::Documents ? threads : 1); ++started)
+            workers.emplace_back([this] { convert(); });
         writer = std::thread([this] { write(); });
     } catch (const std::system_error& error) {
         stop();
@@ -315,13 +319,8 @@ bool ItemPipeline::flush()
     // contend with it for the heap, the lock and the cores.
     if (bytesWaiting < backlogForAnotherThread)
         bytesWaitingAtLastStart = 0;
-    // Documents have a thread each, up to the number.
-    const qsizetype wanted = jobs == Jobs::Documents
-        ? qMin(qsizetype(maxWorkers), qsizetype(inFlight.size() + batch.size()))
-        : (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
-                ? qsizetype(workers.size()) + 1
-                : 0);
-    while (qsizetype(workers.size()) < qMin(wanted, qsizetype(maxWorkers))) {
+    if (jobs == Jobs::Items && bytesWaiting >= backlogForAnotherThread
+        && bytesWaiting > bytesWaitingAtLastStart && qsizetype(workers.size()) < maxWorkers) {
         try {
             workers.emplace_back([this] { convert(); });
             bytesWaitingAtLastStart = bytesWaiting;

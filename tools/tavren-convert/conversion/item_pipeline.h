@@ -25,7 +25,7 @@ class ItemPipeline : public ItemSink {
 public:
     // What the jobs are: items of one document, tiny or large, which threads take by the
     // hundred and start for as they pile up; or whole documents, of which each thread takes one
-    // at a time, all the threads from the start, a few a thread in flight.
+    // at a time, all the threads started at once, a few a thread in flight.
     enum class Jobs { Items, Documents };
 
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
