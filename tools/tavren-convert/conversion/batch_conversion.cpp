@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/batch_conversion.h"
 
+#include "items/doctype_stand_in.h"
 #include "reading/xml_decoding.h"
 
 #include <qt_json_writer.h>
@@ -34,13 +35,10 @@ std::string checkedText(const ItemBatch& batch)
     std::string text;
     text.reserve(batch.declaration.size() + batch.wrappingBytes + batch.bytes);
     text += batch.declaration;
-    if (batch.doctypeStandInName.empty()) {
+    if (batch.doctypeStandInName.empty())
         text += batch.doctype;
-    } else {
-        text += "<!DOCTYPE ";
-        text += batch.doctypeStandInName;
-        text += '>';
-    }
+    else
+        appendDoctypeStandIn(text, batch.doctypeStandInName);
     const BatchAncestor* open = nullptr;
     std::size_t openIndex = batch.parents.size();
     for (const BatchItem& item : batch.items) {

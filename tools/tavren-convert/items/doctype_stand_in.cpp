@@ -56,6 +56,19 @@ std::string_view doctypeNameStandingIn(std::string_view doctype)
     return doctype.substr(begin, end - begin);
 }
 
+void appendDoctypeStandIn(std::string& text, std::string_view name)
+{
+    text += doctypeOpening;
+    text += ' ';
+    text += name;
+    text += '>';
+}
+
+std::size_t doctypeStandInSize(std::string_view name)
+{
+    return doctypeOpening.size() + name.size() + 2;
+}
+
 bool mayReferToDeclaredEntity(std::string_view text)
 {
     for (std::size_t at = text.find('&'); at != std::string_view::npos;

@@ -3,6 +3,7 @@
 #ifndef TAVREN_CONVERT_DOCTYPE_STAND_IN_H
 #define TAVREN_CONVERT_DOCTYPE_STAND_IN_H
 
+#include <string>
 #include <string_view>
 
 // Qt's reader reads a DOCTYPE's declarations each time a small document holds it, which for one
@@ -14,6 +15,10 @@
 
 // The DOCTYPE's name where it may stand in so, else empty.
 std::string_view doctypeNameStandingIn(std::string_view doctype);
+
+// Appends "<!DOCTYPE NAME>" for the DOCTYPE's `name`, and the size of that.
+void appendDoctypeStandIn(std::string& text, std::string_view name);
+std::size_t doctypeStandInSize(std::string_view name);
 
 // Whether `text` may refer to an entity that a DOCTYPE declares: an '&' that begins neither a
 // character reference nor one of the five predefined entities' references.

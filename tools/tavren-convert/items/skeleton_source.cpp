@@ -342,7 +342,7 @@ std::size_t SkeletonSource::fixedShare(bool wholeDoctype)
     const std::shared_ptr<const BatchAncestor>& parent = currentParent();
     const std::size_t doctype = wholeDoctype || doctypeStandInName.empty()
         ? scanner.doctype().size()
-        : std::string_view("<!DOCTYPE >").size() + doctypeStandInName.size();
+        : doctypeStandInSize(doctypeStandInName);
     return declaration.size() + doctype + (parent ? parent->wrappingSize : 0);
 }
 
