@@ -100,6 +100,19 @@ class PartsInOrder(DriverTest):
             "TAVREN_TEST_SETTING": "kept"})
 
 
+    def test_a_local_cluster_works_in_a_folder_of_its_own_and_leaves_nothing(self):
+        # Runs side by side must not share Dask's default work space, where each one's workers
+        # clean up the others' folders and log their failures into the run's messages.
+        temporary = os.path.join(self.folder, "tmp")
+        os.mkdir(temporary)
+        self.write_document([{"lines": lines_of(1, 2)}, {"lines": lines_of(2, 2)}])
+        done = run_driver(DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE, "--parts", "2",
+                          *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder,
+                          environment={**os.environ, "TMPDIR": temporary})
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(os.listdir(temporary), [])
+
+
 class Faults(DriverTest):
     def test_a_fault_keeps_the_parts_up_to_it(self):
         # (failing part, its status): the lines before the fault stay, whatever the status.
