@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/batch_conversion.h"
 
+#include "conversion/read_item_conversion.h"
 #include "items/doctype_stand_in.h"
 #include "reading/xml_decoding.h"
 
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -111,32 +114,59 @@ struct NamedWrapping {
 
 ItemResult convertBatch(const ItemBatch& batch)
 {
+    const bool read = !batch.readItems.empty();
     const ItemResult failed { NotConverted, QByteArray(), QString(), 0 };
+    ItemResult result { Converted, QByteArray(), QString(), 0 };
+    std::size_t index = 0;
     try {
-        if (!checked(batch))
+        if (!read && !checked(batch))
             return failed;
-        ItemResult result { Converted, QByteArray(), QString(), 0 };
         std::optional<NamedWrapping> wrapping;
         std::size_t wrappingParent = batch.parents.size();
         std::string document;
         std::string line;
-        for (const BatchItem& item : batch.items) {
+        for (; index < batch.items.size(); ++index) {
+            const BatchItem& item = batch.items[index];
             if (!item.chosen)
                 continue;
             const BatchAncestor* parent = batch.parents[item.parent].get();
             const std::string name(batch.text.substr(item.begin + 1, item.nameSize));
             if (!batch.valueLayout) {
-                // The ancestors hold nothing of the item's value, and the writer counts their
-                // levels, so the item is translated alone, within what is left of the limit on
-                // the JSON text once their names are in it, as the serial reading does.
-                document.assign(itemText(batch, item));
-                const std::string json = tavren::translateDocument(
-                    document.data(), tavren::maxJsonTextSize - (parent ? parent->namedSize : 0));
-                if (tavren::writeQtJsonItemUnder(json, name, parent ? int(parent->depth) : 0, line)
-                    != tavren::QtJsonWriting::Written)
+                if (!read || batch.readItems[index].checkedByReader) {
+                    // The ancestors hold nothing of the item's value, and the writer counts
+                    // their levels, so the item is translated alone, within what is left of the
+                    // limit on the JSON text once their names are in it.
+                    document.assign(itemText(batch, item));
+                    bool written = false;
+                    try {
+                        const std::string json = tavren::translateDocument(document.data(),
+                            tavren::maxJsonTextSize - (parent ? parent->namedSize : 0));
+                        written = tavren::writeQtJsonItemUnder(
+                                      json, name, parent ? int(parent->depth) : 0, line)
+                            == tavren::QtJsonWriting::Written;
+                    } catch (const std::bad_alloc&) {
+                        throw;
+                    } catch (const std::exception&) {
+                        // Refused for a limit, or unsure: the small document says which.
+                    }
+                    if (written) {
+                        line += '\n';
+                        result.line.append(line.data(), qsizetype(line.size()));
+                        ++result.lines;
+                        continue;
+                    }
+                }
+                // A cut batch that fails is read again by Qt's reader, which names the fault.
+                if (!read)
                     return failed;
-                line += '\n';
-                result.line.append(line.data(), qsizetype(line.size()));
+                ItemResult alone
+                    = convertInSmallDocument(batch, item, batch.readItems[index].position);
+                if (alone.status != Converted) {
+                    alone.line = std::move(result.line);
+                    alone.lines = result.lines;
+                    return alone;
+                }
+                result.line += alone.line;
                 ++result.lines;
                 continue;
             }
@@ -161,8 +191,18 @@ ItemResult convertBatch(const ItemBatch& batch)
                 json.size() - wrapping->translatedWrapping - translatedKeySize(name));
         }
         return result;
+    } catch (const std::bad_alloc&) {
+        if (!read)
+            return failed;
+        // A limit of the machine, not a fault of the document; the lines before it stand.
+        return { CannotRun, std::move(result.line),
+            QStringLiteral("%1: error: not enough memory to convert the item")
+                .arg(batch.readItems[index].position),
+            result.lines };
     } catch (...) {
-        // The serial reading meets the same and says what it is.
+        // Qt's reader meets the same and says what it is.
+        if (read)
+            throw;
         return failed;
     }
 }

@@ -17,14 +17,14 @@ namespace {
 // that still goes, alone. Enough for thousands of small items to keep the threads busy while a
 // large one converts; converting takes tens of times an item's size besides, on each thread.
 constexpr qsizetype bytesInFlightLimit = 32 * 1024 * 1024;
-// What an item holds besides its text.
+// What a job holds besides its text.
 constexpr qsizetype bytesPerItem = 512;
-// Items are handed over many at a time, which spares the threads most of their waking: with
-// tiny items, waking a thread costs more than converting one.
-constexpr qsizetype batchItems = 256;
-constexpr qsizetype batchBytesLimit = 256 * 1024;
+// Batches are handed over many at a time, which spares the threads most of their waking: with
+// small batches of tiny items, waking a thread costs more than converting one.
+constexpr qsizetype jobsAtOnce = 256;
+constexpr qsizetype bytesHandedOver = 256 * 1024;
 // A thread takes its share of what waits, but at least this much of it, so that tiny items go
-// by the hundred and a wake-up is paid for by milliseconds of work.
+// by the thousand and a wake-up is paid for by milliseconds of work.
 constexpr qsizetype takeBytesAtLeast = 64 * 1024;
 
 // Converting an item this large takes tens of megabytes, and leaves them free in the thread's
@@ -49,14 +49,11 @@ void releaseFreeMemory()
 #endif
 }
 
-// What a job holds and copies: a batch copies its DOCTYPE and ancestors' tags into its small
-// document besides the items.
+// What a batch holds and copies: a batch cut from the bytes copies its DOCTYPE and ancestors'
+// tags into its small document besides the items.
 qsizetype textBytes(const ItemJob& job)
 {
-    if (job.batch)
-        return bytesPerItem + qsizetype(job.batch->bytes + job.batch->wrappingBytes);
-    // The DOCTYPE and the ancestors' tags are shared, and the item is converted alone.
-    return bytesPerItem + 2 * job.item.size;
+    return bytesPerItem + qsizetype(job.batch->bytes + job.batch->wrappingBytes);
 }
 
 } // namespace
@@ -170,7 +167,7 @@ void ItemPipeline::convertWhileOpen()
         // A deque's elements stay in place while others are added or removed at its ends.
         std::vector<Slot*> mine;
         qsizetype bytesTaken = 0;
-        while (nextToTake < qsizetype(inFlight.size()) && qsizetype(mine.size()) < batchItems
+        while (nextToTake < qsizetype(inFlight.size()) && qsizetype(mine.size()) < jobsAtOnce
             && (mine.empty()
                 || (jobs == Jobs::Items
                     && (qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)))) {
@@ -288,12 +285,12 @@ bool ItemPipeline::submit(ItemJob&& job)
         ? textBytes(job)
         : bytesInFlightLimit / (documentsPerThread * qsizetype(maxWorkers));
     const qint64 releasedBy = job.releasedBy;
-    batch.push_back({ std::move(job), bytes, std::nullopt, releasedBy });
-    batchBytes += bytes;
-    const bool batchFull = jobs == Jobs::Items
-        ? qsizetype(batch.size()) >= batchItems || batchBytes >= batchBytesLimit
-        : qsizetype(batch.size()) >= documentsHandedOver;
-    return !batchFull || flush();
+    handOver.push_back({ std::move(job), bytes, std::nullopt, releasedBy });
+    handOverBytes += bytes;
+    const bool handOverFull = jobs == Jobs::Items
+        ? qsizetype(handOver.size()) >= jobsAtOnce || handOverBytes >= bytesHandedOver
+        : qsizetype(handOver.size()) >= documentsHandedOver;
+    return !handOverFull || flush();
 }
 
 bool ItemPipeline::flush()
@@ -301,13 +298,14 @@ bool ItemPipeline::flush()
     if (workers.empty())
         return delivering;
     std::unique_lock lock(mutex);
-    if (batch.empty())
+    if (handOver.empty())
         return delivering;
     submitterWaiting = true;
     // A converted result that waits for release() is never waited for here: the release
     // comes from this thread.
     roomMade.wait(lock, [&] {
-        return !delivering || inFlight.empty() || bytesInFlight + batchBytes <= bytesInFlightLimit
+        return !delivering || inFlight.empty()
+            || bytesInFlight + handOverBytes <= bytesInFlightLimit
             || (inFlight.front().result && !deliverable(inFlight.front()));
     });
     submitterWaiting = false;
@@ -332,16 +330,16 @@ bool ItemPipeline::flush()
             maxWorkers = int(workers.size());
         }
     }
-    bytesWaiting += batchBytes;
-    for (Slot& slot : batch)
+    bytesWaiting += handOverBytes;
+    for (Slot& slot : handOver)
         inFlight.push_back(std::move(slot));
-    bytesInFlight += batchBytes;
+    bytesInFlight += handOverBytes;
     lock.unlock();
     // One thread wakes; it wakes the next if it leaves items behind, and busy threads come back
     // for more without waking.
     jobReady.notify_one();
-    batch.clear();
-    batchBytes = 0;
+    handOver.clear();
+    handOverBytes = 0;
     return true;
 }
 

@@ -23,8 +23,8 @@
 // number as the work needs them. Several files' documents go the same way, each a job.
 class ItemPipeline : public ItemSink {
 public:
-    // What the jobs are: items of one document, tiny or large, which threads take by the
-    // hundred and start for as they pile up; or whole documents, of which each thread takes one
+    // What the jobs are: batches of items of one document, which threads take several at a
+    // time and start for as they pile up; or whole documents, of which each thread takes one
     // at a time, all the threads started at once, a few a thread in flight.
     enum class Jobs { Items, Documents };
 
@@ -50,7 +50,7 @@ public:
     // conversion, which gives a result of its own), delivery stops: submit(), flush() and
     // finish() return false, and finish() throws it once the threads have ended.
     bool submit(ItemJob&& job) override;
-    // Hands over the items submitted so far, which submit() gathers into batches.
+    // Hands over the jobs submitted so far, which submit() gathers to hand over together.
     bool flush();
     // Waits until all that was submitted has been delivered, or delivery stopped, and ends the
     // threads; then throws what a thread of the pipeline met, if one did.
@@ -104,8 +104,8 @@ private:
         qint64 releasedBy;
     };
     std::deque<HeldResult> held; // on one thread, converted and not released yet
-    std::vector<Slot> batch; // submitted, not handed over yet
-    qsizetype batchBytes = 0;
+    std::vector<Slot> handOver; // submitted, not handed over yet
+    qsizetype handOverBytes = 0;
     int maxWorkers; // lowered where the system cannot start more threads
     std::vector<std::thread> workers; // grown by the submitting thread, under the lock
     qsizetype bytesWaiting = 0; // handed over and not taken by a thread yet

@@ -3,13 +3,11 @@
 #ifndef TAVREN_CONVERT_ITEM_JOBS_H
 #define TAVREN_CONVERT_ITEM_JOBS_H
 
-#include "items/text_window.h"
 #include "reading/exit_status.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 
 #include <qt_json_assembly.h>
 
@@ -22,36 +20,11 @@
 
 struct ItemBatch;
 
-// An ancestor of the items that Qt's reader cuts, shared by the jobs of every item under it, so
-// that its start tag is neither copied nor read again for each item.
-struct ItemAncestor {
-    std::shared_ptr<const ItemAncestor> parent; // null for the root
-    QString tag; // its start tag with its name and namespace declarations alone
-    QString name; // its qualified name
-    // Of its and its ancestors' start and end tags with their names alone.
-    qsizetype namedSize;
-    int depth; // 1 for the root
-};
-
-// One item of a streamed document, ready to convert on its own: as if from a small document made
-// of the whole document's DOCTYPE, the item's ancestors' start tags as written, the item as
-// written, and the ancestors' end tags. So entities and namespace prefixes declared outside the
-// item resolve, and depth counts from the root, as in the whole document.
+// One job of the pipeline: a batch of items of one document, or a whole document.
 struct ItemJob {
-    QString doctype; // shared with the reader, which holds it
-    std::shared_ptr<const ItemAncestor> parent; // null for the root
-    TextSpan item;
-    QString name; // the item's qualified name
-    // Whether the reader's own reading of the document, with the whole document's check of what
-    // Qt's reader lets pass, stands for the small document's check: true unless the item nests
-    // deeper than that check takes.
-    bool checkedByReader = false;
-    QString position; // "FILE:LINE:COLUMN" of the item's start tag in the whole document
-    // Set instead of all the above for items that were cut from the bytes and are checked
-    // together; see batch_conversion.h.
-    std::shared_ptr<const ItemBatch> batch;
-    // Set instead of all the above for a whole document, one of several files converted each
-    // on one thread: its path, and the layout of its JSON, which its result's line holds.
+    std::shared_ptr<const ItemBatch> batch; // see batch_conversion.h
+    // Set instead for a whole document, one of several files converted each on one thread: its
+    // path, and the layout of its JSON, which its result's line holds.
     QString file;
     QJsonDocument::JsonFormat format = QJsonDocument::Indented;
     // The result waits until ItemPipeline::release() has been given at least this.
@@ -74,9 +47,13 @@ struct ItemResult {
 // parents under it.
 struct BatchAncestor {
     std::shared_ptr<const BatchAncestor> parent; // null for the root
-    std::size_t begin; // its '<' in the document, which tells it from every other element
+    // Where its '<' lies in the document (in UTF-16 units where Qt's reader read it), which
+    // tells it from every other element.
+    std::size_t begin;
     std::string checked; // its start tag with its name and namespace declarations as written
-    std::string_view name; // its qualified name as written, in the document's bytes
+    // Its qualified name as written, in the document's bytes or, where Qt's reader read it, in
+    // `checked`.
+    std::string_view name;
     // The bytes of its and its ancestors' start tags as `checked` holds them and their end tags.
     std::size_t wrappingSize;
     // The same with names alone, as in the items' translation.
@@ -100,11 +77,23 @@ struct BatchItem {
     std::size_t parent; // into ItemBatch::parents
 };
 
-// Consecutive elements at the item depth, under one parent or several, cut from a document's
-// UTF-8 bytes without reading them, to be checked as one small document and converted each
-// alone.
+// What Qt's reader knows of an item it read.
+struct ReadItem {
+    QString position; // "FILE:LINE:COLUMN" of its start tag in the whole document
+    // Whether the reader's reading of the document, with the refusals beyond it, stands for
+    // the item's own check: true unless the item nests deeper than that check takes.
+    bool checkedByReader;
+};
+
+// Consecutive items of a document, under one parent or several, converted each alone. Either
+// cut from the document's UTF-8 bytes without reading them, to be checked as one small
+// document first; or read by Qt's reader, which checked them in the document, in their UTF-8
+// bytes, each named in the messages by its position.
 struct ItemBatch {
-    std::string_view text; // the whole document's bytes, which outlive the batch
+    // The whole document's bytes, which outlive the batch; or, for items that Qt's reader
+    // read, `heldText`.
+    std::string_view text;
+    std::string heldText; // the read items' bytes, one after another
     std::string_view declaration; // the XML declaration as written; empty without one
     std::string_view doctype; // as written; empty without one
     // Where not empty, the batch's check reads "<!DOCTYPE NAME>" in the DOCTYPE's place, since
@@ -121,6 +110,10 @@ struct ItemBatch {
     // Set for the root's children of a whole document: each item's value is written in this
     // layout, for assembleQtJsonDocument, rather than its line.
     std::optional<tavren::JsonLayout> valueLayout;
+    // One for each item, where Qt's reader read them; empty where they were cut.
+    std::vector<ReadItem> readItems;
+    // The DOCTYPE that `doctype` views, where Qt's reader read it, shared by the batches.
+    std::shared_ptr<const std::string> heldDoctype;
 };
 
 // Where the readings hand the items they find, to be converted.

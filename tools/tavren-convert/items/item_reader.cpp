@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/item_reader.h"
 
+#include "items/doctype_stand_in.h"
 #include "reading/xml_declaration.h"
 
 #include <reader_refusals.h>
@@ -9,10 +10,17 @@
 
 #include <QtCore/QStringConverter>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// Items are handed over in batches, which spares the pipeline most of its locking and waking:
+// with tiny items, that costs more than converting them. A batch stays small enough that the
+// threads share the work evenly.
+constexpr std::size_t itemsPerBatch = 256;
+constexpr std::size_t batchBytesLimit = 64 * 1024;
 
 // "&", "<" and quotes and white space as references, so that an attribute value reads back as
 // it was.
@@ -82,6 +90,10 @@ ItemReader::ItemReader(const QString& path, const ItemSelection& selection, Text
 // The reader asks for text: lines done are written first, since the input may keep it waiting.
 std::optional<QByteArray> ItemReader::nextPiece()
 {
+    if (!submitBatch()) {
+        deliveryStopped = true;
+        return std::nullopt;
+    }
     if (!beforeRead()) {
         if (!itemRefused) {
             deliveryStopped = true;
@@ -135,10 +147,45 @@ qint64 ItemReader::lastStartTagOpen() const
     }
 }
 
-bool ItemReader::submit(ItemJob&& job)
+bool ItemReader::gather(qint64 end)
 {
-    if (!submitting)
+    if (!batch) {
+        batch = std::make_shared<ItemBatch>();
+        if (doctype) {
+            batch->heldDoctype = doctype;
+            batch->doctype = *doctype;
+        }
+    }
+    if (batch->parents.empty() || batch->parents.back() != parent)
+        batch->parents.push_back(parent);
+    std::string& text = batch->heldText;
+    const std::size_t begin = text.size();
+    QStringEncoder encoder(QStringConverter::Utf8);
+    window.forEachPart(itemStart, end, [&](QStringView part) {
+        const std::size_t at = text.size();
+        text.resize(at + std::size_t(encoder.requiredSpace(part.size())));
+        text.resize(std::size_t(encoder.appendToBuffer(text.data() + at, part) - text.data()));
+    });
+    // A name holds none of the characters that may follow it in a start tag.
+    const std::size_t nameSize = text.find_first_of(" \t\r\n/>", begin + 1) - begin - 1;
+    batch->items.push_back({ begin, text.size(), nameSize, true, batch->parents.size() - 1 });
+    // The reader has read the item in the document, and what it lets pass is refused above;
+    // only the depth that the small document's check stops at is left to it.
+    batch->readItems.push_back(
+        { std::move(itemPosition), deepestInItem <= tavren::maxConvertibleDepth });
+    batch->bytes += text.size() - begin;
+    batch->largestItem = std::max(batch->largestItem, text.size() - begin);
+    return batch->items.size() >= itemsPerBatch || batch->bytes >= batchBytesLimit;
+}
+
+bool ItemReader::submitBatch()
+{
+    if (!batch)
         return true;
+    batch->text = batch->heldText;
+    ItemJob job;
+    job.batch = std::move(batch);
+    batch.reset();
     if (pipeline.submit(std::move(job)))
         return true;
     submitting = false;
@@ -203,12 +250,19 @@ bool ItemReader::startElement(qint64 end)
             tag += attributeValue(declaration.namespaceUri()) + QLatin1Char('"');
         }
         tag += QLatin1Char('>');
-        auto ancestor = std::make_shared<ItemAncestor>();
-        ancestor->namedSize = (parent ? parent->namedSize : 0) + 2 * names.constLast().size() + 5;
-        ancestor->depth = depth;
+        auto ancestor = std::make_shared<BatchAncestor>();
+        ancestor->begin = std::size_t(tagStart);
+        ancestor->checked = tag.toStdString();
+        // The tag begins with "<" and the name, and stays where it is, in the shared ancestor.
+        const std::size_t nameSize = std::size_t(names.constLast().toUtf8().size());
+        ancestor->name = std::string_view(ancestor->checked).substr(1, nameSize);
+        ancestor->wrappingSize
+            = (parent ? parent->wrappingSize : 0) + ancestor->checked.size() + nameSize + 3;
+        ancestor->namedSize = (parent ? parent->namedSize : 0) + 2 * nameSize + 5;
+        ancestor->depth = std::size_t(depth);
+        ancestor->refersToEntity
+            = (parent && parent->refersToEntity) || mayReferToDeclaredEntity(ancestor->checked);
         ancestor->parent = std::move(parent);
-        ancestor->tag = std::move(tag);
-        ancestor->name = names.constLast();
         parent = std::move(ancestor);
         return ownText;
     }
@@ -255,23 +309,22 @@ bool ItemReader::endElement(qint64 end)
     }
     if (refusedBefore(end))
         submitting = false;
-    ItemJob job;
-    if (submitting) {
-        job.doctype = doctype;
-        job.parent = parent;
-        job.item = window.share(itemStart, end);
-        job.name = names.constLast();
-        // The reader has read the item in the document, and what it lets pass is refused above;
-        // only the depth that the small document's check stops at is left to it.
-        job.checkedByReader = deepestInItem <= tavren::maxConvertibleDepth;
-        job.position = std::move(itemPosition);
-    }
+    const bool full = submitting && gather(end);
     names.removeLast();
     itemStart = -1;
-    return submit(std::move(job));
+    return !full || submitBatch();
 }
 
 StreamOutcome ItemReader::run()
+{
+    StreamOutcome outcome = read();
+    // The items read before the reading ended go, as the document holds them before its end or
+    // its fault; where delivery has stopped, they are not taken.
+    submitBatch();
+    return outcome;
+}
+
+StreamOutcome ItemReader::read()
 {
     QByteArray shortText;
     if (device.fillFirstRead(shortText))
@@ -304,7 +357,8 @@ StreamOutcome ItemReader::run()
             // As written, not as the reader reports it (with references in its literals
             // replaced): each item's small document must read as the document does.
             if (doctypeFinder.doctypeStart() >= 0)
-                doctype = window.copy(doctypeFinder.doctypeStart(), end);
+                doctype = std::make_shared<const std::string>(
+                    window.copy(doctypeFinder.doctypeStart(), end).toStdString());
             break;
         }
         case QXmlStreamReader::StartElement:

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What stands in for the items of a text in which each was replaced by an empty element:
@@ -61,7 +62,12 @@ private:
     {
         return refusals.refused() && refusals.refusedAt() < end;
     }
-    bool submit(ItemJob&& job);
+    // Gathers the item that ends at `end` into the batch that goes next; true once it is full.
+    bool gather(qint64 end);
+    // Hands the batch gathered so far to the pipeline. False where delivery stopped for a
+    // reason other than an item that the document refuses: the reading then ends.
+    bool submitBatch();
+    StreamOutcome read();
     StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
     QString positionOf(qint64 tagStart, qint64 end) const;
     TextPosition shifted(TextPosition inText, qint64 lineStart) const;
@@ -96,11 +102,12 @@ private:
     tavren::ReaderRefusals refusals;
 
     DoctypeFinder doctypeFinder;
-    QString doctype;
+    std::shared_ptr<const std::string> doctype; // as written, in UTF-8; null without one
     bool doctypeSeen = false;
     // The innermost open element above the item depth, whose start tag, with its name and
     // namespace declarations alone, the items under it share.
-    std::shared_ptr<const ItemAncestor> parent;
+    std::shared_ptr<const BatchAncestor> parent;
+    std::shared_ptr<ItemBatch> batch; // the items read and not handed over yet
     QStringList names;
     int depth = 0;
     qint64 itemStart = -1; // -1 outside an item

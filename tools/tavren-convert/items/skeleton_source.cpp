@@ -210,7 +210,6 @@ void SkeletonSource::outside(std::size_t begin, std::size_t end)
 
 const std::shared_ptr<const BatchAncestor>& SkeletonSource::currentParent()
 {
-    static const std::shared_ptr<const BatchAncestor> noParent;
     if (chainKnown && chainAncestry == scanner.ancestry())
         return chain.empty() ? noParent : chain.back();
     // An element still open has the ancestors it had, so only those below the deepest one kept

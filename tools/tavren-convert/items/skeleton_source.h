@@ -119,6 +119,7 @@ private:
 
     // The scanner's ancestors as the batches hold them, root first, as of `chainAncestry`.
     std::vector<std::shared_ptr<const BatchAncestor>> chain;
+    const std::shared_ptr<const BatchAncestor> noParent; // for items that are the root
     std::uint64_t chainAncestry = 0;
     bool chainKnown = false;
     QStringList ancestorNames; // for a selection by path

@@ -2,18 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "items/text_window.h"
 
-void TextSpan::appendTo(QString& text) const
-{
-    qsizetype left = size;
-    qsizetype at = offset;
-    for (const QString& piece : pieces) {
-        const qsizetype taken = qMin(left, piece.size() - at);
-        text += QStringView(piece).sliced(at, taken);
-        left -= taken;
-        at = 0;
-    }
-}
-
 void TextWindow::append(const QString& piece)
 {
     pieces.push_back({ windowEnd, piece });
@@ -47,17 +35,6 @@ QString TextWindow::copy(qint64 from, qint64 to) const
     text.reserve(qsizetype(to - from));
     forEachPart(from, to, [&](QStringView part) { text += part; });
     return text;
-}
-
-TextSpan TextWindow::share(qint64 from, qint64 to) const
-{
-    TextSpan span;
-    std::size_t index = pieceAt(from);
-    span.offset = qsizetype(from - pieces[index].start);
-    span.size = qsizetype(to - from);
-    for (; index < pieces.size() && pieces[index].start < to; ++index)
-        span.pieces.push_back(pieces[index].text);
-    return span;
 }
 
 qint64 TextWindow::lastIndexOf(QChar c, qint64 from, qint64 to) const

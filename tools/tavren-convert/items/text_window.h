@@ -7,17 +7,6 @@
 
 #include <deque>
 #include <functional>
-#include <vector>
-
-// A stretch of text that shares the pieces it lies in rather than copying them, so that the
-// reading thread hands an item to another thread without copying it.
-struct TextSpan {
-    std::vector<QString> pieces;
-    qsizetype offset = 0; // into the first piece
-    qsizetype size = 0;
-
-    void appendTo(QString& text) const;
-};
 
 // The decoded text of a document that may still be needed, kept in the pieces in which it was
 // decoded. Positions count UTF-16 units from the document's start, as Qt's reader's do.
@@ -27,7 +16,6 @@ public:
     qint64 end() const { return windowEnd; }
 
     QString copy(qint64 from, qint64 to) const;
-    TextSpan share(qint64 from, qint64 to) const;
     // Calls `part` with the text from `from` to `to`, one view per piece.
     void forEachPart(qint64 from, qint64 to, const std::function<void(QStringView)>& part) const;
     // Where the last `c` before `to` and not before `from` lies, or -1.

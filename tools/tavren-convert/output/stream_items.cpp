@@ -74,12 +74,15 @@ StreamOutcome readItemsSerially(TextSource& input, const QString& path,
     ItemPipeline pipeline(
         threads,
         [&](ItemResult&& result) {
+            // A batch that meets an item that does not convert holds the lines before it.
+            if (!output.append(result.line))
+                return false;
             if (result.status != Converted) {
                 itemFailure = { result.status, result.error };
                 itemRefused = result.status == NotConverted;
                 return false;
             }
-            return output.append(result.line);
+            return true;
         },
         [&] { return output.flush(); });
     if (!pipeline.startFailure().isEmpty())
