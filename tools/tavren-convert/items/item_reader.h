@@ -33,8 +33,9 @@ public:
     virtual bool passed(qint64 start, qint64 end) = 0;
 };
 
-// Reads a document's text with Qt's reader, pulling it from `input`, and hands each element
-// that `selection` chooses to `pipeline` as an item job. With `placeholders`, the text is one
+// Reads a document's text with Qt's reader, pulling it from `input`, and hands the elements that
+// `selection` chooses to `pipeline` in batches, each as it ends or, at the latest, before the
+// reader asks for more text. With `placeholders`, the text is one
 // whose items were taken out and converted elsewhere: every element at the item depth is only
 // shown to `placeholders`, and the reader checks the rest as it checks any document.
 class ItemReader {
