@@ -207,7 +207,7 @@ void CutItemsTest::agreesOnFaults_data()
         << "<root>" + many + "<r>\x01</r>" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("a character XML does not allow between items")
         << "<root>" + many + "\x01" + many + "</root>" << everyRecord << fellBack;
-    QTest::newRow("a noncharacter between items, which Qt's reader lets pass")
+    QTest::newRow("a noncharacter between items, which Qt's reader refuses")
         << "<root>" + many + "\xEF\xBF\xBF" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("a reference with 0x between items, which Qt's reader lets pass")
         << "<root>" + many + "&#x0x41;" + many + "</root>" << everyRecord << fellBack;
