@@ -1776,22 +1776,32 @@ void ConvertCommandTest::itemsAsTheirEndTagsArrive_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QString>("jobs");
+    QTest::addColumn<QStringList>("selection");
 
-    QTest::newRow("no XML declaration, one thread") << QByteArray() << QStringLiteral("1");
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const QStringList byDepth { "--item-depth", "2" };
+    // Items by name at any depth are Qt's reader's, which gathers them in batches.
+    const QStringList byName { "--item-path", "//r" };
+    QTest::newRow("no XML declaration, one thread")
+        << QByteArray() << QStringLiteral("1") << byDepth;
     QTest::newRow("an XML declaration, several threads")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") << QStringLiteral("4");
+        << latin1 << QStringLiteral("4") << byDepth;
+    QTest::newRow("Qt's reader's items, one thread")
+        << QByteArray() << QStringLiteral("1") << byName;
+    QTest::newRow("Qt's reader's items, several threads")
+        << latin1 << QStringLiteral("4") << byName;
 }
 
 void ConvertCommandTest::itemsAsTheirEndTagsArrive()
 {
     QFETCH(QByteArray, head);
     QFETCH(QString, jobs);
+    QFETCH(QStringList, selection);
 
     const int lineWait = 5000;
     QProcess process;
     process.setProcessEnvironment(commandEnvironment());
-    process.start(QStringLiteral(TAVREN_CONVERT),
-        { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"), jobs });
+    process.start(QStringLiteral(TAVREN_CONVERT), selection + QStringList { "-j", jobs });
     QVERIFY(process.waitForStarted());
     process.write(head + "<root><r>1</r>");
     QVERIFY(process.waitForBytesWritten());
