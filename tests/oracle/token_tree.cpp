@@ -31,6 +31,38 @@ namespace {
     // Qt's reader adds the defaults that an <!ATTLIST declares; the tree has the written ones.
     bool writtenInTheTag(const QXmlStreamAttribute& attribute) { return !attribute.isDefault(); }
 
+    // A default that an <!ATTLIST gives xmlns or xmlns:NAME reaches Qt's namespace declarations
+    // unmarked, even beside a written one; the tree has only the declarations written in the
+    // start tag, so the tag is read attribute by attribute, which a reader that has accepted it
+    // makes safe.
+    bool startTagWrites(QStringView markup, QStringView attributeName)
+    {
+        auto isSpace = [](QChar c) {
+            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+                || c == QLatin1Char('\r');
+        };
+        // The markup may begin after the tag's '<', which Qt's reader can have taken with the
+        // token before; an attribute's name follows white space outside a quoted value.
+        for (qsizetype i = 1; i < markup.size(); ++i) {
+            const QChar c = markup[i];
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                const qsizetype close = markup.indexOf(c, i + 1);
+                if (close < 0)
+                    return false;
+                i = close;
+                continue;
+            }
+            if (!isSpace(markup[i - 1]) || !markup.mid(i).startsWith(attributeName))
+                continue;
+            qsizetype after = i + attributeName.size();
+            while (after < markup.size() && isSpace(markup[after]))
+                ++after;
+            if (after < markup.size() && markup[after] == QLatin1Char('='))
+                return true;
+        }
+        return false;
+    }
+
     // Qt's reader normalizes attributes an <!ATTLIST types other than CDATA; the tree does not.
     QString attributeSpacesCollapsed(const QString& value) { return value.simplified(); }
 
@@ -246,8 +278,14 @@ Expectation expectedParse(const QString& xml)
                 const QString name = declaration.prefix().isEmpty()
                     ? QStringLiteral("xmlns")
                     : QStringLiteral("xmlns:") + declaration.prefix().toString();
-                element.attributes.insert(
-                    attributeMark + name, declaration.namespaceUri().toString());
+                if (!startTagWrites(
+                        QStringView(xml).mid(tokenStart, reader.characterOffset() - tokenStart),
+                        name))
+                    continue;
+                // Qt lists a default after the written declaration it yields to.
+                if (!element.attributes.contains(attributeMark + name))
+                    element.attributes.insert(
+                        attributeMark + name, declaration.namespaceUri().toString());
             }
             open.push_back(std::move(element));
             break;
