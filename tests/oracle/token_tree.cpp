@@ -3,6 +3,7 @@
 
 #include "token_tree.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
@@ -32,10 +33,9 @@ namespace {
     bool writtenInTheTag(const QXmlStreamAttribute& attribute) { return !attribute.isDefault(); }
 
     // A default that an <!ATTLIST gives xmlns or xmlns:NAME reaches Qt's namespace declarations
-    // unmarked, even beside a written one; the tree has only the declarations written in the
-    // start tag, so the tag is read attribute by attribute, which a reader that has accepted it
-    // makes safe.
-    bool startTagWrites(QStringView markup, QStringView attributeName)
+    // unmarked, after the written ones, even beside a written one of its name; the tree has only
+    // those the start tag writes, so the tag is read to count them.
+    int timesWritten(QStringView markup, QStringView attributeName)
     {
         auto isSpace = [](QChar c) {
             return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
@@ -43,12 +43,13 @@ namespace {
         };
         // The markup may begin after the tag's '<', which Qt's reader can have taken with the
         // token before; an attribute's name follows white space outside a quoted value.
+        int times = 0;
         for (qsizetype i = 1; i < markup.size(); ++i) {
             const QChar c = markup[i];
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 const qsizetype close = markup.indexOf(c, i + 1);
                 if (close < 0)
-                    return false;
+                    break;
                 i = close;
                 continue;
             }
@@ -58,9 +59,9 @@ namespace {
             while (after < markup.size() && isSpace(markup[after]))
                 ++after;
             if (after < markup.size() && markup[after] == QLatin1Char('='))
-                return true;
+                ++times;
         }
-        return false;
+        return times;
     }
 
     // Qt's reader normalizes attributes an <!ATTLIST types other than CDATA; the tree does not.
@@ -272,18 +273,17 @@ Expectation expectedParse(const QString& xml)
                     element.attributes.insert(attributeMark + attribute.qualifiedName().toString(),
                         attribute.value().toString());
             }
-            // Qt keeps namespace declarations apart; the tree has them as the attributes they are.
+            // Qt keeps namespace declarations apart; the tree has them as the attributes they are,
+            // the last of a name written twice winning, as the tree's attributes do.
+            const QStringView tag
+                = QStringView(xml).mid(tokenStart, reader.characterOffset() - tokenStart);
+            QHash<QString, int> declarationsOfName;
             for (const QXmlStreamNamespaceDeclaration& declaration :
                 reader.namespaceDeclarations()) {
                 const QString name = declaration.prefix().isEmpty()
                     ? QStringLiteral("xmlns")
                     : QStringLiteral("xmlns:") + declaration.prefix().toString();
-                if (!startTagWrites(
-                        QStringView(xml).mid(tokenStart, reader.characterOffset() - tokenStart),
-                        name))
-                    continue;
-                // Qt lists a default after the written declaration it yields to.
-                if (!element.attributes.contains(attributeMark + name))
+                if (declarationsOfName[name]++ < timesWritten(tag, name))
                     element.attributes.insert(
                         attributeMark + name, declaration.namespaceUri().toString());
             }
