@@ -184,8 +184,7 @@ bool ItemReader::submitBatch()
         return true;
     batch->text = batch->heldText;
     ItemJob job;
-    job.batch = std::move(batch);
-    batch.reset();
+    job.batch = std::move(batch); // which leaves `batch` empty for the next item
     if (pipeline.submit(std::move(job)))
         return true;
     submitting = false;
