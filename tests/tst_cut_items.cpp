@@ -230,6 +230,13 @@ void CutItemsTest::agreesOnFaults_data()
         << "<!DOCTYPE root [<!ATTLIST r xmlns:p CDATA \"urn:p\">]><root>" + many + "<r><p:x/></r>"
             + many + "</root>"
         << everyRecord << taken;
+    // Items by name at any depth are Qt's reader's from the start, in batches of their own.
+    const QString byName = QStringLiteral("//r");
+    QTest::newRow("items by name at any depth, some inside others")
+        << "<root>" + many + "<g><r><r/></r></g>" + many + "</root>" << byName << fellBack;
+    QTest::newRow("items by name at any depth, one that does not convert amid a batch") << "<root>"
+            + many + "<g><r>" + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100)
+            + "</r></g>" + many + "</root>" << byName << fellBack;
     QTest::newRow("bytes that are not UTF-8")
         << "<root>" + many + "<r>\xC3\x28</r>" + many + "</root>" << everyRecord << fellBack;
     QTest::newRow("an undeclared prefix")
