@@ -376,8 +376,8 @@ void ConvertCommandTest::decoding()
     QCOMPARE(result.exitCode, exitCode);
 }
 
-// Standard output is a full device, or a pipe whose reader has gone; the JSON is far larger
-// than a pipe holds, so the writer meets the closed pipe.
+// Standard output is a full device, a file at the size limit, or a pipe whose reader has gone;
+// the JSON is far larger than a pipe holds, so the writer meets the closed pipe.
 void ConvertCommandTest::writeErrors_data()
 {
     QTest::addColumn<QString>("script");
@@ -388,6 +388,9 @@ void ConvertCommandTest::writeErrors_data()
     QTest::newRow("full device") << QStringLiteral(
         "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
                                  << noSpace + "exit 2\n";
+    QTest::newRow("file size limit")
+        << QStringLiteral("(ulimit -f 10; \"$0\" \"$1\" > \"$1.json\"; echo \"exit $?\" >&2)")
+        << QByteArray("tavren-convert: cannot write output: File too large\nexit 2\n");
     QTest::newRow("closed pipe, signal ignored") << QStringLiteral(
         "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
                                                  << brokenPipe + "exit 2\n";

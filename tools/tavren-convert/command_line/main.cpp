@@ -195,6 +195,7 @@ int main(int argc, char* argv[])
         return CannotRun;
     }
     finishLinesBeforeSignals();
+    failWritesPastSizeLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(commandName));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVREN_VERSION));

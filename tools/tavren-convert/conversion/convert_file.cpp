@@ -101,7 +101,10 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
         QFile input;
         const bool opened = fromStdin ? input.open(stdin, QIODevice::ReadOnly)
                                       : (input.setFileName(path), input.open(QIODevice::ReadOnly));
-        const QByteArray bytes = opened ? input.readAll() : QByteArray();
+        // A file as it is when opened, as the other routes read it; a pipe to its end.
+        const QByteArray bytes = !opened ? QByteArray()
+            : input.isSequential()       ? input.readAll()
+                                         : input.read(input.size());
         if (!opened || input.error() != QFileDevice::NoError) {
             return failure(CannotRun,
                 QStringLiteral("tavren-convert: cannot read %1: %2")
