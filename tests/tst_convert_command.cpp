@@ -207,6 +207,37 @@ void ConvertCommandTest::run_data()
         << QStringList { "--help-all" } << QByteArray() << 2 << QByteArray()
         << QByteArray("tavren-convert: Unknown option 'help-all'.\n"
                       "Try 'tavren-convert --help' for more information.\n");
+    // An option of one value given twice would otherwise have the last win unseen.
+    const QByteArray usage = "Try 'tavren-convert --help' for more information.\n";
+    QTest::newRow("--item-path given twice")
+        << QStringList { "--item-path", "/shelf/book", "--item-path", "/shelf/empty", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --item-path given twice, as '/shelf/book' and '/shelf/empty'.\n"
+            + usage;
+    QTest::newRow("--item-depth given twice, the same both times")
+        << QStringList { "--item-depth", "2", "--item-depth", "2", "shelf.xml" } << QByteArray()
+        << 2 << QByteArray()
+        << "tavren-convert: --item-depth given twice, as '2' and '2'.\n" + usage;
+    QTest::newRow("--item-depth given twice, on standard input")
+        << QStringList { "--item-depth", "2", "--item-depth", "3" } << fixture("shelf.xml") << 2
+        << QByteArray() << "tavren-convert: --item-depth given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("--item-depth given twice for a plan")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--item-depth", "3", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --item-depth given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("-j given twice, by both its names")
+        << QStringList { "-j", "2", "--jobs", "4", "shelf.xml" } << QByteArray() << 2
+        << QByteArray() << "tavren-convert: -j given twice, as '2' and '4'.\n" + usage;
+    QTest::newRow("--plan given twice")
+        << QStringList { "--plan", "2", "--plan", "3", "--item-depth", "2", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("--part given twice")
+        << QStringList { "--part", "1", "--part", "2", "--plan", "plan.json", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --part given twice, as '1' and '2'.\n" + usage;
+    QTest::newRow("--compact given twice is taken, having no value")
+        << QStringList { "--compact", "--compact" } << shelf << 0 << compact << QByteArray();
     QTest::newRow("no threads") << QStringList { "-j", "0", "shelf.xml" } << QByteArray() << 2
                                 << QByteArray()
                                 << QByteArray(
