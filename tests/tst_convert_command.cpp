@@ -1045,6 +1045,21 @@ void ConvertCommandTest::progressOnATerminal_data()
         << 0;
     QTest::newRow("a pipe into the whole-document conversion shows nothing")
         << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString() << 0;
+    // There the progress line would stand in front of the next line of output, glued to it.
+    const QString line = QStringLiteral("\\{\"a\":\"1\"\\}\\r\\n");
+    QTest::newRow("standard output on the same terminal: the output alone")
+        << slowInput + QStringLiteral(" | \"$0\" --item-depth 2 >&2") << line << 0;
+    QTest::newRow("standard output on the same terminal opened by its name: the output alone")
+        << slowInput + QStringLiteral(" | \"$0\" --item-path /r/a > \"$(tty <&2)\"") << line << 0;
+    QTest::newRow("several files, standard output on the same terminal: the output alone")
+        << QStringLiteral("mkfifo \"$1/input.xml\"; printf '<b/>' > \"$1/b.xml\"; ") + slowInput
+            + QStringLiteral(" > \"$1/input.xml\" & \"$0\" -j 1 \"$1/input.xml\" \"$1/b.xml\" >&2; "
+                             "wait")
+        << QStringLiteral("\\{\"r\":\\{\"a\":\"1\"\\}\\}\\r\\n\\{\"b\":null\\}\\r\\n") << 0;
+    // /dev/tty is the terminal that controls the process: here the one on standard error.
+    QTest::newRow("standard output on /dev/tty, the same terminal: the output alone") << slowInput
+            + QStringLiteral(" | setsid -w -c sh -c 'exec \"$0\" --item-depth 2 <&3 > /dev/tty' "
+                             "\"$0\" 3<&0 <&2") << line << 0;
     // The command takes the shell's place, so that the signal reaches it; it comes while the
     // command waits for the input, the progress shown.
     QTest::newRow("SIGINT while the progress is shown clears it")
