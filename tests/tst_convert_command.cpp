@@ -88,6 +88,8 @@ private slots:
     void run();
     void decoding_data();
     void decoding();
+    void compressedInput_data();
+    void compressedInput();
     void writeErrors_data();
     void writeErrors();
     void severalFiles_data();
@@ -388,6 +390,8 @@ void ConvertCommandTest::decoding_data()
     QTest::newRow("a U+FEFF after the byte order mark, a character before the root")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<a/>") << 1 << QByteArray()
         << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
+    QTest::newRow("'BZh' without bzip2's block size after it is not taken for bzip2") << QByteArray(
+        "BZh0<a/>") << 1 << QByteArray() << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
     QTest::newRow("UTF-16 declared in single bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 1 << QByteArray()
         << QByteArray(
@@ -405,6 +409,95 @@ void ConvertCommandTest::decoding()
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.output, output);
     QCOMPARE(result.exitCode, exitCode);
+}
+
+// A compressed file, given by name or on standard input, on every route: no XML begins with a
+// compression format's magic number, so the message says what the file is and how to read it.
+// The script runs in a folder that holds the file, "$0" the command, "$1" the file's name.
+void ConvertCommandTest::compressedInput_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    struct Route {
+        const char* name;
+        const char* script;
+        bool onStandardInput;
+        int messages; // one for each time the file is given
+        const char* output;
+    };
+    const Route routes[] = {
+        { "whole, from the file", R"("$0" "$1")", false, 1, "" },
+        { "whole, from the file, -j 1", R"("$0" -j 1 "$1")", false, 1, "" },
+        { "whole, from the file, -j 4", R"("$0" -j 4 "$1")", false, 1, "" },
+        { "whole, standard input from the file", R"("$0" < "$1")", true, 1, "" },
+        { "whole, from a pipe", R"(cat "$1" | "$0")", true, 1, "" },
+        { "whole, from a pipe given as -, -j 1", R"(cat "$1" | "$0" -j 1 -)", true, 1, "" },
+        { "several files: its lines are null", R"("$0" -j 4 "$1" "$1")", false, 2, "null\nnull\n" },
+        { "items, from the file", R"("$0" --item-depth 2 "$1")", false, 1, "" },
+        { "items, from the file, -j 1", R"("$0" -j 1 --item-depth 2 "$1")", false, 1, "" },
+        { "items, from the file, -j 4", R"("$0" -j 4 --item-path /shelf/book "$1")", false, 1, "" },
+        { "items, standard input from the file", R"("$0" --item-depth 2 < "$1")", true, 1, "" },
+        { "items, from a pipe", R"(cat "$1" | "$0" --item-path /shelf/book)", true, 1, "" },
+        { "items, from a pipe, -j 1", R"(cat "$1" | "$0" -j 1 --item-depth 2)", true, 1, "" },
+        { "items, from a pipe, -j 4", R"(cat "$1" | "$0" -j 4 --item-depth 2 -)", true, 1, "" },
+        // A stream may hand over fewer bytes than the magic number first.
+        { "items, from a pipe that writes one byte first",
+            R"({ head -c 1 "$1"; sleep 0.2; tail -c +2 "$1"; } | "$0" --item-depth 2)", true, 1,
+            "" },
+        { "items, several files: no line of their own", R"("$0" --item-depth 2 "$1" "$1")", false,
+            2, "" },
+        { "items by name at any depth, Qt's reader alone", R"("$0" --item-path //book "$1")", false,
+            1, "" },
+        { "a part of its plan",
+            R"("$0" --plan 2 --item-depth 2 "$1" > plan.json && "$0" --part 1 --plan plan.json "$1")",
+            false, 1, "" },
+    };
+    struct Format {
+        const char* file;
+        const char* name;
+        const char* decompressor;
+    };
+    const Format formats[] = {
+        { "shelf.xml.zst", "zstd", "zstd -dc" },
+        { "shelf.xml.gz", "gzip", "gzip -dc" },
+        { "shelf.xml.xz", "xz", "xz -dc" },
+        { "shelf.xml.bz2", "bzip2", "bzip2 -dc" },
+    };
+    for (const Format& format : formats) {
+        for (const Route& route : routes) {
+            const QByteArray message = QByteArray(route.onStandardInput ? "<stdin>" : format.file)
+                + ": error: " + format.name + "-compressed, not XML; decompress it first: "
+                + format.decompressor + " FILE | tavren-convert ... -\n";
+            QTest::addRow("%s, %s", format.name, route.name)
+                << QString::fromUtf8(route.script) << QString::fromUtf8(format.file)
+                << QByteArray(route.output) << message.repeated(route.messages);
+        }
+    }
+}
+
+void ConvertCommandTest::compressedInput()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(file), fixture(qPrintable(file)));
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral(TAVREN_CONVERT), file });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), errors);
+    QCOMPARE(process.readAllStandardOutput(), output);
+    // The status of a document that does not decode.
+    QCOMPARE(process.exitCode(), 1);
 }
 
 // Standard output is a full device, or a pipe whose reader has gone; the JSON is far larger
