@@ -88,6 +88,8 @@ private slots:
     void run();
     void decoding_data();
     void decoding();
+    void compressedInput_data();
+    void compressedInput();
     void writeErrors_data();
     void writeErrors();
     void severalFiles_data();
@@ -207,6 +209,37 @@ void ConvertCommandTest::run_data()
         << QStringList { "--help-all" } << QByteArray() << 2 << QByteArray()
         << QByteArray("tavren-convert: Unknown option 'help-all'.\n"
                       "Try 'tavren-convert --help' for more information.\n");
+    // An option of one value given twice would otherwise have the last win unseen.
+    const QByteArray usage = "Try 'tavren-convert --help' for more information.\n";
+    QTest::newRow("--item-path given twice")
+        << QStringList { "--item-path", "/shelf/book", "--item-path", "/shelf/empty", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --item-path given twice, as '/shelf/book' and '/shelf/empty'.\n"
+            + usage;
+    QTest::newRow("--item-depth given twice, the same both times")
+        << QStringList { "--item-depth", "2", "--item-depth", "2", "shelf.xml" } << QByteArray()
+        << 2 << QByteArray()
+        << "tavren-convert: --item-depth given twice, as '2' and '2'.\n" + usage;
+    QTest::newRow("--item-depth given twice, on standard input")
+        << QStringList { "--item-depth", "2", "--item-depth", "3" } << fixture("shelf.xml") << 2
+        << QByteArray() << "tavren-convert: --item-depth given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("--item-depth given twice for a plan")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--item-depth", "3", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --item-depth given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("-j given twice, by both its names")
+        << QStringList { "-j", "2", "--jobs", "4", "shelf.xml" } << QByteArray() << 2
+        << QByteArray() << "tavren-convert: -j given twice, as '2' and '4'.\n" + usage;
+    QTest::newRow("--plan given twice")
+        << QStringList { "--plan", "2", "--plan", "3", "--item-depth", "2", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("--part given twice")
+        << QStringList { "--part", "1", "--part", "2", "--plan", "plan.json", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --part given twice, as '1' and '2'.\n" + usage;
+    QTest::newRow("--compact given twice is taken, having no value")
+        << QStringList { "--compact", "--compact" } << shelf << 0 << compact << QByteArray();
     QTest::newRow("no threads") << QStringList { "-j", "0", "shelf.xml" } << QByteArray() << 2
                                 << QByteArray()
                                 << QByteArray(
@@ -357,6 +390,8 @@ void ConvertCommandTest::decoding_data()
     QTest::newRow("a U+FEFF after the byte order mark, a character before the root")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<a/>") << 1 << QByteArray()
         << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
+    QTest::newRow("'BZh' without bzip2's block size after it is not taken for bzip2") << QByteArray(
+        "BZh0<a/>") << 1 << QByteArray() << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
     QTest::newRow("UTF-16 declared in single bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 1 << QByteArray()
         << QByteArray(
@@ -374,6 +409,95 @@ void ConvertCommandTest::decoding()
     QCOMPARE(result.errors, errors);
     QCOMPARE(result.output, output);
     QCOMPARE(result.exitCode, exitCode);
+}
+
+// A compressed file, given by name or on standard input, on every route: no XML begins with a
+// compression format's magic number, so the message says what the file is and how to read it.
+// The script runs in a folder that holds the file, "$0" the command, "$1" the file's name.
+void ConvertCommandTest::compressedInput_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    struct Route {
+        const char* name;
+        const char* script;
+        bool onStandardInput;
+        int messages; // one for each time the file is given
+        const char* output;
+    };
+    const Route routes[] = {
+        { "whole, from the file", R"("$0" "$1")", false, 1, "" },
+        { "whole, from the file, -j 1", R"("$0" -j 1 "$1")", false, 1, "" },
+        { "whole, from the file, -j 4", R"("$0" -j 4 "$1")", false, 1, "" },
+        { "whole, standard input from the file", R"("$0" < "$1")", true, 1, "" },
+        { "whole, from a pipe", R"(cat "$1" | "$0")", true, 1, "" },
+        { "whole, from a pipe given as -, -j 1", R"(cat "$1" | "$0" -j 1 -)", true, 1, "" },
+        { "several files: its lines are null", R"("$0" -j 4 "$1" "$1")", false, 2, "null\nnull\n" },
+        { "items, from the file", R"("$0" --item-depth 2 "$1")", false, 1, "" },
+        { "items, from the file, -j 1", R"("$0" -j 1 --item-depth 2 "$1")", false, 1, "" },
+        { "items, from the file, -j 4", R"("$0" -j 4 --item-path /shelf/book "$1")", false, 1, "" },
+        { "items, standard input from the file", R"("$0" --item-depth 2 < "$1")", true, 1, "" },
+        { "items, from a pipe", R"(cat "$1" | "$0" --item-path /shelf/book)", true, 1, "" },
+        { "items, from a pipe, -j 1", R"(cat "$1" | "$0" -j 1 --item-depth 2)", true, 1, "" },
+        { "items, from a pipe, -j 4", R"(cat "$1" | "$0" -j 4 --item-depth 2 -)", true, 1, "" },
+        // A stream may hand over fewer bytes than the magic number first.
+        { "items, from a pipe that writes one byte first",
+            R"({ head -c 1 "$1"; sleep 0.2; tail -c +2 "$1"; } | "$0" --item-depth 2)", true, 1,
+            "" },
+        { "items, several files: no line of their own", R"("$0" --item-depth 2 "$1" "$1")", false,
+            2, "" },
+        { "items by name at any depth, Qt's reader alone", R"("$0" --item-path //book "$1")", false,
+            1, "" },
+        { "a part of its plan",
+            R"("$0" --plan 2 --item-depth 2 "$1" > plan.json && "$0" --part 1 --plan plan.json "$1")",
+            false, 1, "" },
+    };
+    struct Format {
+        const char* file;
+        const char* name;
+        const char* decompressor;
+    };
+    const Format formats[] = {
+        { "shelf.xml.zst", "zstd", "zstd -dc" },
+        { "shelf.xml.gz", "gzip", "gzip -dc" },
+        { "shelf.xml.xz", "xz", "xz -dc" },
+        { "shelf.xml.bz2", "bzip2", "bzip2 -dc" },
+    };
+    for (const Format& format : formats) {
+        for (const Route& route : routes) {
+            const QByteArray message = QByteArray(route.onStandardInput ? "<stdin>" : format.file)
+                + ": error: " + format.name + "-compressed, not XML; decompress it first: "
+                + format.decompressor + " FILE | tavren-convert ... -\n";
+            QTest::addRow("%s, %s", format.name, route.name)
+                << QString::fromUtf8(route.script) << QString::fromUtf8(format.file)
+                << QByteArray(route.output) << message.repeated(route.messages);
+        }
+    }
+}
+
+void ConvertCommandTest::compressedInput()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(file), fixture(qPrintable(file)));
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral(TAVREN_CONVERT), file });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), errors);
+    QCOMPARE(process.readAllStandardOutput(), output);
+    // The status of a document that does not decode.
+    QCOMPARE(process.exitCode(), 1);
 }
 
 // Standard output is a full device, a file at the size limit, or a pipe whose reader has gone;
@@ -1017,6 +1141,21 @@ void ConvertCommandTest::progressOnATerminal_data()
         << 0;
     QTest::newRow("a pipe into the whole-document conversion shows nothing")
         << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString() << 0;
+    // There the progress line would stand in front of the next line of output, glued to it.
+    const QString line = QStringLiteral("\\{\"a\":\"1\"\\}\\r\\n");
+    QTest::newRow("standard output on the same terminal: the output alone")
+        << slowInput + QStringLiteral(" | \"$0\" --item-depth 2 >&2") << line << 0;
+    QTest::newRow("standard output on the same terminal opened by its name: the output alone")
+        << slowInput + QStringLiteral(" | \"$0\" --item-path /r/a > \"$(tty <&2)\"") << line << 0;
+    QTest::newRow("several files, standard output on the same terminal: the output alone")
+        << QStringLiteral("mkfifo \"$1/input.xml\"; printf '<b/>' > \"$1/b.xml\"; ") + slowInput
+            + QStringLiteral(" > \"$1/input.xml\" & \"$0\" -j 1 \"$1/input.xml\" \"$1/b.xml\" >&2; "
+                             "wait")
+        << QStringLiteral("\\{\"r\":\\{\"a\":\"1\"\\}\\}\\r\\n\\{\"b\":null\\}\\r\\n") << 0;
+    // /dev/tty is the terminal that controls the process: here the one on standard error.
+    QTest::newRow("standard output on /dev/tty, the same terminal: the output alone") << slowInput
+            + QStringLiteral(" | setsid -w -c sh -c 'exec \"$0\" --item-depth 2 <&3 > /dev/tty' "
+                             "\"$0\" 3<&0 <&2") << line << 0;
     // The command takes the shell's place, so that the signal reaches it; it comes while the
     // command waits for the input, the progress shown.
     QTest::newRow("SIGINT while the progress is shown clears it")

@@ -48,6 +48,13 @@ QString helpText(const QCommandLineParser& parser)
     return text;
 }
 
+// The option as its messages name it: "-j", "--item-depth".
+QString optionName(const QCommandLineOption& option)
+{
+    const QString first = option.names().constFirst();
+    return (first.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + first;
+}
+
 void printWriteError(const QString& reason)
 {
     printError(
@@ -257,6 +264,14 @@ int main(int argc, char* argv[])
     }
     if (parser.isSet(versionOption))
         parser.showVersion();
+    // Each takes one value, of which Qt's parser would keep the last unseen.
+    for (const QCommandLineOption* option :
+        { &jobsOption, &itemDepthOption, &itemPathOption, &planOption, &partOption }) {
+        const QStringList values = parser.values(*option);
+        if (values.size() > 1)
+            return usageError(QStringLiteral("%1 given twice, as '%2' and '%3'.")
+                                  .arg(optionName(*option), values[0], values[1]));
+    }
 
     int threads = QThread::idealThreadCount();
     if (parser.isSet(jobsOption)) {

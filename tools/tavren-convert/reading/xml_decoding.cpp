@@ -4,6 +4,7 @@
 #include "reading/xml_decoding.h"
 
 #include "reading/byte_order_mark.h"
+#include "reading/compressed_input.h"
 #include "reading/xml_declaration.h"
 
 #include <QtCore/QStringDecoder>
@@ -137,6 +138,8 @@ QString invalidBytes(const QString& encoding, qsizetype offset)
 XmlEncoding detectXmlEncoding(QByteArrayView bytes)
 {
     const QByteArrayView head = bytes.first(qMin(bytes.size(), xmlDeclarationRoom));
+    if (const std::optional<XmlEncoding> compressed = compressedInput(head))
+        return *compressed;
     const std::string_view all(head.data(), std::size_t(head.size()));
     XmlEncoding found { "UTF-8", 0, QString() };
     bool fromSignature = false;
