@@ -80,6 +80,8 @@ class CommandRoutesTest : public QObject {
 private slots:
     void sameAnswerOnEveryRoute_data();
     void sameAnswerOnEveryRoute();
+    void fileAppendedWhileRead_data();
+    void fileAppendedWhileRead();
 };
 
 void CommandRoutesTest::sameAnswerOnEveryRoute_data()
@@ -227,6 +229,44 @@ void CommandRoutesTest::sameAnswerOnEveryRoute()
         joined.errors += result.errors;
     }
     agrees("parts", joined);
+}
+
+void CommandRoutesTest::fileAppendedWhileRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    for (const char* jobs : { "1", "4" }) {
+        QTest::addRow("by name, -j %s", jobs)
+            << QStringList { "-j", jobs, "--item-path", "//i", "document.xml" };
+        QTest::addRow("at a depth, -j %s", jobs)
+            << QStringList { "-j", jobs, "--item-depth", "2", "document.xml" };
+    }
+}
+
+// A file is read as it was when the command opened it: what another process appends meanwhile,
+// here content after the root that would be refused, is not read on any route.
+void CommandRoutesTest::fileAppendedWhileRead()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const int items = 2000000;
+    QFile file(directory.filePath(QStringLiteral("document.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<r>" + QByteArray("<i>1</i>").repeated(items) + "</r>");
+    file.flush();
+
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral(TAVREN_CONVERT), arguments);
+    // Once lines come, the file is open; the command then waits on the pipe, which is not read
+    // until the file has grown.
+    QVERIFY(process.waitForReadyRead(60000));
+    file.write("<i>appended</i>");
+    file.close();
+    QVERIFY(process.waitForFinished(120000));
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(process.exitCode() == 0, errors.constData());
+    QCOMPARE(process.readAllStandardOutput().count('\n'), qsizetype(items));
 }
 
 QTEST_GUILESS_MAIN(CommandRoutesTest)
