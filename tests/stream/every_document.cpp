@@ -2,43 +2,25 @@
 // SPDX-License-Identifier: MIT
 #include "every_document.h"
 
+#include "names_to_list.h"
 #include "reading/xml_decoding.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
-#include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
 
-QStringList namesToList(const QString& path)
+namespace {
+
+QStringList namesToListIn(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QXmlStreamReader reader(decodeXml(file.readAll()).text);
-    QStringList names;
-    int depth = 0;
-    bool seen[2] = { false, false };
-    while (!reader.atEnd() && !(seen[0] && seen[1])) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            if ((depth == 2 || depth == 3) && !seen[depth - 2]) {
-                seen[depth - 2] = true;
-                const QString name = reader.qualifiedName().toString();
-                if (!names.contains(name))
-                    names.append(name);
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return names;
+    return namesToList(decodeXml(file.readAll()).text);
 }
+
+} // namespace
 
 void addDocuments(const QString& directory, const QString& label,
     const QList<QPair<QString, ItemSelection>>& selections, int limit, bool listing)
@@ -56,7 +38,7 @@ void addDocuments(const QString& directory, const QString& label,
         for (const auto& [where, selection] : selections)
             QTest::addRow("%s/%s, %s", qPrintable(label), qPrintable(name), qPrintable(where))
                 << path << selection;
-        const QStringList listed = listing ? namesToList(path) : QStringList();
+        const QStringList listed = listing ? namesToListIn(path) : QStringList();
         if (listed.isEmpty())
             continue;
         for (const auto& [where, selection] : selections)

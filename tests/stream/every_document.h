@@ -12,13 +12,9 @@
 
 Q_DECLARE_METATYPE(ItemSelection)
 
-// The qualified names of the first elements at depths 2 and 3 of the document at `path`, each
-// once, for --list: names that items hold, and that may stand at other depths too.
-QStringList namesToList(const QString& path);
-
 // Adds a row to the current Qt Test table for each document in `directory` (and below it, up to
 // `limit` of them) and selection, named after `label`; with `listing`, one more for each with
-// the selection writing the document's namesToList as lists.
+// the selection writing the namesToList of the document as lists.
 void addDocuments(const QString& directory, const QString& label,
     const QList<QPair<QString, ItemSelection>>& selections, int limit = -1, bool listing = false);
 
