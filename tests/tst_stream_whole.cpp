@@ -86,7 +86,11 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
                 << QDir(directory).filePath(name) << 0 << QStringLiteral("//") + itemName
                 << streamThreads << IncrementalDecoder::defaultChunkSize << QStringList();
         }
-        // The same names written as lists, in items that hold them and in items of their own.
+        // The same names written as lists, in items that hold them and in items of their own,
+        // with the root's, which only the elements inside it of that name take.
+        const QString rootName = nameAtDepth(text, 1);
+        if (!rootName.isEmpty() && !listed.contains(rootName))
+            listed.append(rootName);
         const QString path = QDir(directory).filePath(name);
         const QString lists = listed.join(u' ');
         for (int depth = 1; depth <= 2; ++depth) {
