@@ -137,6 +137,8 @@ private slots:
     void partOfAnotherFile();
     void partsOfADocument_data();
     void partsOfADocument();
+    void listedMembers_data();
+    void listedMembers();
 };
 
 void ConvertCommandTest::run_data()
@@ -2022,6 +2024,18 @@ void ConvertCommandTest::partUsageErrors_data()
         << "tavren-convert: --part chooses the items that its plan was made for: --item-depth "
            "2.\n"
             + usageHint;
+    QTest::newRow("other lists than the plan's")
+        << QStringList { "--part", "1", "--plan", "plan.json", "--list", "a", "document.xml" }
+        << "tavren-convert: --part writes the lists that its plan was made for: no --list.\n"
+            + usageHint;
+    QTest::newRow("an attribute's name to list")
+        << QStringList { "--list", "@a", "document.xml" }
+        << "tavren-convert: --list needs an element's name, not '@a'.\n" + usageHint;
+    QTest::newRow("the text's name to list")
+        << QStringList { "--list", "#text", "--item-depth", "2", "document.xml" }
+        << "tavren-convert: --list needs an element's name, not '#text'.\n" + usageHint;
+    QTest::newRow("no name to list") << QStringList { "--list", "",
+        "document.xml" } << "tavren-convert: --list needs an element's name, not ''.\n" + usageHint;
     QTest::newRow("a plan that cannot be read")
         << QStringList { "--part", "1", "--plan", "no-such.json", "document.xml" }
         << QByteArray("tavren-convert: cannot read no-such.json: No such file or directory\n");
@@ -2169,6 +2183,148 @@ void ConvertCommandTest::partsOfADocument()
     QCOMPARE(lines, whole.output);
     QCOMPARE(whole.exitCode, failureAt >= 0 ? 1 : 0);
     QCOMPARE(whole.errors, errors);
+}
+
+void ConvertCommandTest::listedMembers_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("items"); // the option that chooses them
+    QTest::addColumn<QStringList>("listed"); // each given to --list
+    QTest::addColumn<QByteArray>("lines"); // the items' lines
+    QTest::addColumn<QByteArray>("whole"); // the whole document, compact
+
+    const QStringList depth2 { "--item-depth", "2" };
+    const QByteArray shapes
+        = "<x><r><t>a</t></r><r><t l=\"en\">b</t></r><r><t>c</t><t>d</t></r><r><t/></r><r/></x>";
+    QTest::newRow("five shapes of one name, none listed")
+        << shapes << depth2 << QStringList()
+        << QByteArray("{\"r\":{\"t\":\"a\"}}\n{\"r\":{\"t\":{\"#text\":\"b\",\"@l\":\"en\"}}}\n"
+                      "{\"r\":{\"t\":[\"c\",\"d\"]}}\n{\"r\":{\"t\":null}}\n{\"r\":null}\n")
+        << QByteArray("{\"x\":{\"r\":[{\"t\":\"a\"},{\"t\":{\"#text\":\"b\",\"@l\":\"en\"}},"
+                      "{\"t\":[\"c\",\"d\"]},{\"t\":null},null]}}\n");
+    const QByteArray shapesListed
+        = "{\"r\":{\"t\":[\"a\"]}}\n{\"r\":{\"t\":[{\"#text\":\"b\",\"@l\":\"en\"}]}}\n"
+          "{\"r\":{\"t\":[\"c\",\"d\"]}}\n{\"r\":{\"t\":[]}}\n{\"r\":null}\n";
+    const QByteArray shapesListedWhole
+        = "{\"x\":{\"r\":[{\"t\":[\"a\"]},{\"t\":[{\"#text\":\"b\",\"@l\":"
+          "\"en\"}]},{\"t\":[\"c\",\"d\"]},{\"t\":[]},null]}}\n";
+    QTest::newRow("five shapes of one name: a string, an object, a list, null, absent")
+        << shapes << depth2 << QStringList { "t" } << shapesListed << shapesListedWhole;
+    QTest::newRow("a name given twice")
+        << shapes << depth2 << QStringList { "t", "t" } << shapesListed << shapesListedWhole;
+    QTest::newRow("a name that no element has")
+        << shapes << depth2 << QStringList { "t", "z" } << shapesListed << shapesListedWhole;
+    QTest::newRow("the same name nested, a list inside a list's element")
+        << QByteArray("<x><r><t><t>a</t><t/></t></r><r><t><t><t>b</t></t></t></r></x>") << depth2
+        << QStringList { "t" }
+        << QByteArray("{\"r\":{\"t\":[{\"t\":[\"a\",null]}]}}\n"
+                      "{\"r\":{\"t\":[{\"t\":[{\"t\":[\"b\"]}]}]}}\n")
+        << QByteArray("{\"x\":{\"r\":[{\"t\":[{\"t\":[\"a\",null]}]},"
+                      "{\"t\":[{\"t\":[{\"t\":[\"b\"]}]}]}]}}\n");
+    QTest::newRow("the items' own name, listed inside them only")
+        << QByteArray("<x><t>a</t><t><t>b</t></t></x>") << QStringList { "--item-path", "//t" }
+        << QStringList { "t" } << QByteArray("{\"t\":\"a\"}\n{\"t\":{\"t\":[\"b\"]}}\n")
+        << QByteArray("{\"x\":{\"t\":[\"a\",{\"t\":[\"b\"]}]}}\n");
+    QTest::newRow("the root's own name, listed inside it only")
+        << QByteArray("<x><y><x>i</x></y></x>") << depth2 << QStringList { "x" }
+        << QByteArray("{\"y\":{\"x\":[\"i\"]}}\n")
+        << QByteArray("{\"x\":{\"y\":{\"x\":[\"i\"]}}}\n");
+    QTest::newRow("an attribute of the listed name stays")
+        << QByteArray("<x><r t=\"1\"><t>a</t></r><r t=\"2\"/></x>") << depth2 << QStringList { "t" }
+        << QByteArray("{\"r\":{\"@t\":\"1\",\"t\":[\"a\"]}}\n{\"r\":{\"@t\":\"2\"}}\n")
+        << QByteArray("{\"x\":{\"r\":[{\"@t\":\"1\",\"t\":[\"a\"]},{\"@t\":\"2\"}]}}\n");
+    QTest::newRow("text beside a listed element stays")
+        << QByteArray("<x><r>t1<t>a</t></r></x>") << depth2 << QStringList { "t" }
+        << QByteArray("{\"r\":{\"#text\":\"t1\",\"t\":[\"a\"]}}\n")
+        << QByteArray("{\"x\":{\"r\":{\"#text\":\"t1\",\"t\":[\"a\"]}}}\n");
+    const QByteArray prefixed = "<x xmlns:p=\"urn:p\"><r><p:t>a</p:t><t>b</t></r></x>";
+    QTest::newRow("a prefixed name, which the name alone does not list")
+        << prefixed << depth2 << QStringList { "p:t" }
+        << QByteArray("{\"r\":{\"p:t\":[\"a\"],\"t\":\"b\"}}\n")
+        << QByteArray("{\"x\":{\"@xmlns:p\":\"urn:p\",\"r\":{\"p:t\":[\"a\"],\"t\":\"b\"}}}\n");
+    QTest::newRow("a name without its prefix, which the prefixed one does not take")
+        << prefixed << depth2 << QStringList { "t" }
+        << QByteArray("{\"r\":{\"p:t\":\"a\",\"t\":[\"b\"]}}\n")
+        << QByteArray("{\"x\":{\"@xmlns:p\":\"urn:p\",\"r\":{\"p:t\":\"a\",\"t\":[\"b\"]}}}\n");
+    QTest::newRow("the root's children, single, empty and repeated")
+        << QByteArray("<x><a>1</a><b/><c>2</c><c>3</c><d>4</d></x>")
+        << QStringList { "--item-depth", "1" } << QStringList { "a", "b", "c" }
+        << QByteArray("{\"x\":{\"a\":[\"1\"],\"b\":[],\"c\":[\"2\",\"3\"],\"d\":\"4\"}}\n")
+        << QByteArray("{\"x\":{\"a\":[\"1\"],\"b\":[],\"c\":[\"2\",\"3\"],\"d\":\"4\"}}\n");
+}
+
+// Every route writes the listed members alike: items from a file and from a pipe, on threads
+// and on one, from several files, and through a plan's parts; the whole document likewise.
+void ConvertCommandTest::listedMembers()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, listed);
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, whole);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("document.xml")), document);
+    QStringList lists;
+    for (const QString& name : listed)
+        lists << QStringLiteral("--list") << name;
+    const auto check = [&](const char* route, const QStringList& arguments, const QByteArray& input,
+                           const QByteArray& expected) {
+        const Result result = runCommand(lists + arguments, input, directory.path());
+        if (result.exitCode != 0 || !result.errors.isEmpty() || result.output != expected)
+            QTest::qFail(qPrintable(QStringLiteral("%1: exit %2, errors \"%3\", output:\n%4")
+                                        .arg(QLatin1String(route))
+                                        .arg(result.exitCode)
+                                        .arg(QString::fromUtf8(result.errors),
+                                            QString::fromUtf8(result.output))),
+                __FILE__, __LINE__);
+    };
+    const QStringList file { "document.xml" };
+    const QStringList stdinput { "-" };
+    check("items from a file on threads", items + QStringList { "-j", "4" } + file, {}, lines);
+    check("items from a file on one thread", items + QStringList { "-j", "1" } + file, {}, lines);
+    check("items from a pipe on threads", items + QStringList { "-j", "4" } + stdinput, document,
+        lines);
+    check("items from a pipe on one thread", items + QStringList { "-j", "1" } + stdinput, document,
+        lines);
+    check("items of two files", items + file + file, {}, lines + lines);
+    check(
+        "the whole document on threads", QStringList { "--compact", "-j", "4" } + file, {}, whole);
+    check("the whole document on one thread", QStringList { "--compact", "-j", "1" } + file, {},
+        whole);
+    check(
+        "the whole document from a pipe", QStringList { "--compact" } + stdinput, document, whole);
+    check("two whole documents, one line each", file + file, {}, whole + whole);
+    check("two whole documents on one thread", QStringList { "-j", "1" } + file + file, {},
+        whole + whole);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The plan holds the names; each part writes them, given again or not.
+    const Result plan = runCommand(
+        lists + QStringList { "--plan", "3" } + items + file, QByteArray(), directory.path());
+    QCOMPARE(plan.exitCode, 0);
+    listed.sort();
+    listed.removeDuplicates();
+    const QJsonObject planned = QJsonDocument::fromJson(plan.output).object();
+    QCOMPARE(planned.value(QStringLiteral("list")).toVariant().toStringList(), listed);
+    // A document of a few items may have fewer parts than asked for.
+    const qsizetype partCount = planned.value(QStringLiteral("parts")).toArray().size();
+    QVERIFY(partCount >= 1);
+    writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+    for (const bool again : { true, false }) {
+        QByteArray parts;
+        for (qsizetype part = 1; part <= partCount; ++part) {
+            const QStringList arguments
+                = QStringList { "--part", QString::number(part), "--plan", "plan.json" } + file;
+            const Result result
+                = runCommand(again ? lists + arguments : arguments, QByteArray(), directory.path());
+            QCOMPARE(result.errors, QByteArray());
+            QCOMPARE(result.exitCode, 0);
+            parts += result.output;
+        }
+        QCOMPARE(parts, lines);
+    }
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

@@ -177,6 +177,7 @@ bool ItemReader::gather(qint64 end)
 {
     if (!batch) {
         batch = std::make_shared<ItemBatch>();
+        batch->listed = &selection.listed();
         if (doctype) {
             batch->heldDoctype = doctype;
             batch->doctype = *doctype;
