@@ -59,8 +59,8 @@ QString layoutFault(const QString& path, const PartPlan& plan)
 QString partsDisagreement(const QString& path, const ItemSelection& selection, int parts,
     const CutChooser& cuts, int* planned, CuttingLimits limits)
 {
-    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"),
-        QString::number(selection.depth()) };
+    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QString::number(selection.depth()),
+        selection };
     QString error;
     if (!planParts(path, selection, parts, runThreads, made.plan, error, cuts))
         return QStringLiteral("no plan: ") + error;

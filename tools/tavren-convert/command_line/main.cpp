@@ -127,7 +127,7 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
 ExitStatus writePlan(const QString& file, int parts, const ItemSelection& selection,
     const QString& selectionOption, const QString& selectionValue, int threads)
 {
-    WrittenPlan written { PartPlan(), selectionOption, selectionValue };
+    WrittenPlan written { PartPlan(), selectionOption, selectionValue, selection };
     QString error;
     if (!planParts(file, selection, parts, threads, written.plan, error)) {
         printError(error);
@@ -345,19 +345,8 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("--part chooses the items that its plan was made "
                                              "for: --%1 %2.")
                                   .arg(written->selectionOption, written->selectionValue));
-        std::optional<ItemSelection> planned;
-        if (written->selectionOption == QLatin1String("item-path")) {
-            planned = ItemSelection::fromPath(written->selectionValue, &error);
-        } else if (written->selectionOption == QLatin1String("item-depth")) {
-            const int depth = written->selectionValue.toInt(&isNumber);
-            if (isNumber && depth >= 1 && depth <= tavren::maxConvertibleDepth)
-                planned = ItemSelection::atDepth(depth);
-        }
-        if (!planned)
-            return usageError(QStringLiteral("--plan: '%1' is not a plan that --plan wrote.")
-                                  .arg(planFile.fileName()));
         return reportingMemory(
-            [&] { return streamOnePart(file, *written, number, *planned, threads); });
+            [&] { return streamOnePart(file, *written, number, *written->selection, threads); });
     }
     if (closed.input && files.contains(QStringLiteral("-"))) {
         printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));

@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include "parts/part_run.h"
 
+#include "items/mapped_document.h"
 #include "items/markup_scanner.h"
 #include "items/streamed_text.h"
 #include "items/window_rest.h"
 #include "output/cut_items.h"
+#include "parts/plan_fingerprint.h"
 
 #include <QtCore/QFile>
 
@@ -63,21 +65,33 @@ StreamOutcome streamPartText(const QString& path, const Resumption& resumption,
     return readItemsSerially(rest, path, selection, threads, output, noProgress, &from);
 }
 
+// Whether the bytes that `part` reads are those that it was planned for, by their fingerprint:
+// one more pass over them, from the page cache that the reading then reads them from again.
+bool readsAsPlanned(const QString& path, const PartPlan& plan, const PlannedPart& part)
+{
+    MappedDocument document;
+    if (plan.file.size > 0 && !document.open(path))
+        return false;
+    return qint64(document.bytes().size()) == plan.file.size
+        && partFingerprint(document.bytes(), plan, part) == part.fingerprint && document.intact();
+}
+
 } // namespace
 
 StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
     const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits)
 {
+    const PlannedPart& part = plan.parts[std::size_t(number - 1)];
     FileIdentity file;
-    if (!regularFileIdentity(path, file) || !(file == plan.file))
+    if (!regularFileIdentity(path, file) || !(file == plan.file)
+        || !readsAsPlanned(path, plan, part))
         return { CannotRun,
             QStringLiteral("tavren-convert: %1 is not the file that the plan was made for "
-                           "(its size or modification time differ)")
+                           "(its size, modification time or bytes differ)")
                 .arg(path) };
     if (!plan.cut)
         return streamItems(path, selection, threads, output, noProgress,
             IncrementalDecoder::defaultChunkSize, limits);
-    const PlannedPart& part = plan.parts[std::size_t(number - 1)];
     if (part.begin == part.end)
         return { Converted, QString() };
 
