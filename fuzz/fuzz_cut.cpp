@@ -13,8 +13,7 @@
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
 // fill several, and batches hold the items of one parent or of several.
 #include "cut_comparison.h"
-
-#include <QtCore/QFile>
+#include "input_file.h"
 
 #include <checked_translation.h>
 
@@ -22,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 namespace {
 
@@ -91,14 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const QString path = QStringLiteral("/tmp/fuzz_cut-%1.xml").arg(getpid());
-    {
-        QFile file(path);
-        const qint64 textSize = qint64(size) - 1;
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char*>(data) + 1, textSize) != textSize)
-            std::abort();
-    }
+    const InputFile input("fuzz_cut", reinterpret_cast<const char*>(data) + 1, qint64(size) - 1);
+    const QString& path = input.path();
     QString disagreement;
     if ((data[0] & 0x04) == 0) {
         disagreement = cutDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
@@ -116,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!disagreement.isEmpty()) {
         std::fprintf(stderr, "choice %d: %s\n", data[0] % 8, disagreement.toUtf8().constData());
-        std::abort();
+        input.fail();
     }
     return 0;
 }

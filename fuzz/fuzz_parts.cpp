@@ -11,15 +11,13 @@
 // DOCTYPE, references, multi-byte characters, between CR and LF). The plan moves each to the next
 // item's start. Two of its bits also make the parts' cut reading take a batch for each item, and
 // give way to Qt's reader at any construct of over 300 bytes.
+#include "input_file.h"
 #include "parts_comparison.h"
-
-#include <QtCore/QFile>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -66,14 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const QString path = QStringLiteral("/tmp/fuzz_parts-%1.xml").arg(getpid());
-    {
-        QFile file(path);
-        const qint64 textSize = qint64(size) - 2;
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char*>(data) + 2, textSize) != textSize)
-            std::abort();
-    }
+    const InputFile input("fuzz_parts", reinterpret_cast<const char*>(data) + 2, qint64(size) - 2);
+    const QString& path = input.path();
     const int depth = 1 + data[0] % 3;
     const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
     const QString disagreement = partsDisagreement(
@@ -81,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!disagreement.isEmpty()) {
         std::fprintf(stderr, "depth %d, %d parts, cuts %d: %s\n", depth, parts, data[1],
             disagreement.toUtf8().constData());
-        std::abort();
+        input.fail();
     }
     return 0;
 }
