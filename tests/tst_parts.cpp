@@ -273,6 +273,7 @@ void PartsTest::wholeDocumentPlans_data()
     QTest::newRow("a CDATA section after the root")
         << "<root>" + many + "</root><![CDATA[x]]>" << 2;
     QTest::newRow("items at the root's depth") << "<root>" + many + "</root>" << 1;
+    QTest::newRow("an empty file") << QByteArray() << 2;
     QTest::newRow("items deeper than a plan cuts")
         << "<root>" + many + "</root>" << deepestPlannedItemDepth + 1;
 }

@@ -347,7 +347,8 @@ bool seal(const QString& path, PartPlan& plan, int threads)
         plan.parts[i].fingerprint = partFingerprint(bytes, plan, plan.parts[i]);
     });
     FileIdentity after;
-    return document.intact() && regularFileIdentity(path, after) && after == plan.file;
+    return (plan.file.size == 0 || document.intact()) && regularFileIdentity(path, after)
+        && after == plan.file;
 }
 
 } // namespace

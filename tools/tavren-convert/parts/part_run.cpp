@@ -134,7 +134,8 @@ std::optional<StreamOutcome> planRefusal(
     const bool same = regularFileIdentity(path, file) && file == plan.file
         && (plan.file.size == 0 || document.open(path))
         && qint64(document.bytes().size()) == plan.file.size
-        && partFingerprint(document.bytes(), plan, part) == part.fingerprint && document.intact();
+        && partFingerprint(document.bytes(), plan, part) == part.fingerprint
+        && (plan.file.size == 0 || document.intact());
     if (!same)
         return StreamOutcome { CannotRun,
             QStringLiteral("tavren-convert: %1 is not the file that the plan was made for "

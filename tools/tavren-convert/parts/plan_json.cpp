@@ -61,9 +61,12 @@ bool fingerprintOf(const QJsonValue& value, quint64& fingerprint)
 
 bool isNone(const ByteSpan& span) { return span.begin == 0 && span.end == 0; }
 
-// What --plan never writes, or nothing: a plan is outside input, and each of its spans is read,
-// so none may reach past the file, and each part's frame must be one that its reading can take
-// at a cost that the file bounds. `size` is the file's.
+// What --plan never writes for a file of the plan's size, or nothing: a plan is outside input,
+// and each of its spans is read, so none may reach past the file, and each part's frame must be
+// one that its reading takes at a cost that the file bounds: no more ancestors than the items'
+// depth has, each a start tag of its own. (Qt's reader looks each element's namespace up through
+// every declaration in scope, so that a frame of one start tag repeated would cost the square of
+// its length.)
 QString layoutFault(const PartPlan& plan, const std::optional<ItemSelection>& selection)
 {
     const qint64 size = plan.file.size;
