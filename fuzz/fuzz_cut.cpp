@@ -15,10 +15,9 @@
 // document are compared a second time with the names of the first elements at depths 2 and 3
 // written as lists.
 #include "cut_comparison.h"
+#include "input_file.h"
 #include "names_to_list.h"
 #include "reading/xml_decoding.h"
-
-#include <QtCore/QFile>
 
 #include <checked_translation.h>
 
@@ -26,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 namespace {
 
@@ -95,14 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const QString path = QStringLiteral("/tmp/fuzz_cut-%1.xml").arg(getpid());
-    {
-        QFile file(path);
-        const qint64 textSize = qint64(size) - 1;
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char*>(data) + 1, textSize) != textSize)
-            std::abort();
-    }
+    const InputFile input("fuzz_cut", reinterpret_cast<const char*>(data) + 1, qint64(size) - 1);
+    const QString& path = input.path();
     const tavren::ListedNames listed = listedNames(namesToList(
         decodeXml(QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1)).text));
     QString disagreement;
@@ -136,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!disagreement.isEmpty()) {
         std::fprintf(stderr, "choice %d: %s\n", data[0] % 8, disagreement.toUtf8().constData());
-        std::abort();
+        input.fail();
     }
     return 0;
 }

@@ -13,17 +13,15 @@
 // give way to Qt's reader at any construct of over 300 bytes. Each input runs a second time with
 // the names of the first elements at depths 2 and 3 written as lists, which the plan carries to
 // its parts.
+#include "input_file.h"
 #include "names_to_list.h"
 #include "parts_comparison.h"
 #include "reading/xml_decoding.h"
-
-#include <QtCore/QFile>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -70,14 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const QString path = QStringLiteral("/tmp/fuzz_parts-%1.xml").arg(getpid());
-    {
-        QFile file(path);
-        const qint64 textSize = qint64(size) - 2;
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char*>(data) + 2, textSize) != textSize)
-            std::abort();
-    }
+    const InputFile input("fuzz_parts", reinterpret_cast<const char*>(data) + 2, qint64(size) - 2);
+    const QString& path = input.path();
     const int depth = 1 + data[0] % 3;
     const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
     const tavren::ListedNames listed = listedNames(namesToList(
@@ -93,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!disagreement.isEmpty()) {
             std::fprintf(stderr, "depth %d, %d parts, cuts %d, %d names listed: %s\n", depth, parts,
                 data[1], names ? int(names->names().size()) : 0, disagreement.toUtf8().constData());
-            std::abort();
+            input.fail();
         }
     }
     return 0;

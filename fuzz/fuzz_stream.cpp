@@ -11,12 +11,12 @@
 // the second the size of the chunks that the stream reads. TAVREN_FUZZ_SKIP_STATEFUL set in the
 // environment leaves out the encoding with shift state.
 #include "conversion/convert_file.h"
+#include "input_file.h"
 #include "names_to_list.h"
 #include "output/stream_items.h"
 #include "reading/xml_decoding.h"
 #include "stream_comparison.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QStringEncoder>
 
 #include <cstdint>
@@ -118,12 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<QByteArray> bytes = encodedInput(data, size);
     if (!bytes || (qEnvironmentVariableIsSet("TAVREN_FUZZ_SKIP_STATEFUL") && hasShiftState(*bytes)))
         return 0;
-    const QString path = QStringLiteral("/tmp/fuzz_stream-%1.xml").arg(getpid());
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
-            std::abort();
-    }
+    const InputFile input("fuzz_stream", *bytes);
+    const QString& path = input.path();
     const Conversion whole = convertFile(path, QJsonDocument::Compact);
     const qint64 chunkSize = chunkSizeFor(data[1]);
     // Items at depths 1 to 3, and by the name of the first element at depth 2 at any depth.
@@ -149,14 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const StreamOutcome streamed = streamItems(
             path, selection, 1, lines, [](qint64, qint64) {}, chunkSize);
         if (!lines.flush())
-            std::abort();
+            input.fail();
         const QString disagreement = streamDisagreement(
             *bytes, whole, selection, { streamed.status, takeOutput(), streamed.error });
         if (!disagreement.isEmpty()) {
             std::fprintf(stderr, "items %s, %d names listed, chunks of %lld bytes: %s\n",
                 selection.where().toUtf8().constData(), int(selection.listed().names().size()),
                 static_cast<long long>(chunkSize), disagreement.toUtf8().constData());
-            std::abort();
+            input.fail();
         }
     }
     return 0;

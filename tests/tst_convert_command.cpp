@@ -14,9 +14,11 @@
 #include <QtTest/QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +137,8 @@ private slots:
     void partUsageErrors();
     void partOfAnotherFile_data();
     void partOfAnotherFile();
+    void refusedPlans_data();
+    void refusedPlans();
     void partsOfADocument_data();
     void partsOfADocument();
     void listedMembers_data();
@@ -2059,21 +2063,31 @@ void ConvertCommandTest::partUsageErrors()
     QCOMPARE(result.exitCode, 2);
 }
 
-// A part of a plan made for the file before it changed refuses to start.
+// A part of a plan made for the file before it changed refuses to start, even where the file
+// keeps its size and modification time.
 void ConvertCommandTest::partOfAnotherFile_data()
 {
     QTest::addColumn<QByteArray>("changed");
     QTest::addColumn<bool>("sameSize");
+    QTest::addColumn<bool>("sameTime");
+    QTest::addColumn<QByteArray>("refused"); // the parts that do not start
 
-    QTest::newRow("a byte more") << numberedItems(30) + ' ' << false;
+    const QByteArray sevenToEight = numberedItems(30).replace("<a>7</a>", "<a>8</a>");
+    QTest::newRow("a byte more") << numberedItems(30) + ' ' << false << false << QByteArray("123");
     QTest::newRow("the same size, written again later")
-        << numberedItems(30).replace("<a>7</a>", "<a>8</a>") << true;
+        << sevenToEight << true << false << QByteArray("123");
+    QTest::newRow("the same size and modification time, a change in the first part")
+        << sevenToEight << true << true << QByteArray("1");
+    QTest::newRow("the same size and modification time, a change in the last part")
+        << numberedItems(30).replace("<a>29</a>", "<a>92</a>") << true << true << QByteArray("3");
 }
 
 void ConvertCommandTest::partOfAnotherFile()
 {
     QFETCH(QByteArray, changed);
     QFETCH(bool, sameSize);
+    QFETCH(bool, sameTime);
+    QFETCH(QByteArray, refused);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString document = directory.filePath(QStringLiteral("document.xml"));
@@ -2082,24 +2096,160 @@ void ConvertCommandTest::partOfAnotherFile()
         { "--plan", "3", "--item-depth", "2", "document.xml" }, QByteArray(), directory.path());
     QCOMPARE(plan.exitCode, 0);
     writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+    struct stat planned;
+    QCOMPARE(::stat(QFile::encodeName(document).constData(), &planned), 0);
     writeFile(document, changed);
     QCOMPARE(QFileInfo(document).size() == numberedItems(30).size(), sameSize);
-    // A modification time of its own, even where the clock has not moved on since the plan.
-    QFile file(document);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(
-        QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    file.close();
+    // The plan's modification time to the nanosecond, or one of its own, even where the clock
+    // has not moved on since the plan.
+    timespec times[2] = { planned.st_atim, planned.st_mtim };
+    if (!sameTime)
+        times[1].tv_sec += 60;
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(document).constData(), times, 0), 0);
 
     for (const char* part : { "1", "2", "3" }) {
         const Result result = runCommand({ "--part", part, "--plan", "plan.json", "document.xml" },
             QByteArray(), directory.path());
+        if (!refused.contains(part)) {
+            // The bytes that this part reads are the plan's: it runs as planned.
+            QCOMPARE(result.exitCode, 0);
+            continue;
+        }
         QCOMPARE(result.errors,
             QByteArray("tavren-convert: document.xml is not the file that the plan was made for "
-                       "(its size or modification time differ)\n"));
+                       "(its size, modification time or bytes differ)\n"));
         QCOMPARE(result.output, QByteArray());
         QCOMPARE(result.exitCode, 2);
     }
+}
+
+namespace {
+
+// `value` put in place of what `path` (member names and array indices, split by "/") reaches.
+QJsonValue replaced(const QJsonValue& within, QStringList path, const QJsonValue& value)
+{
+    if (path.isEmpty())
+        return value;
+    const QString step = path.takeFirst();
+    if (within.isArray()) {
+        QJsonArray array = within.toArray();
+        const int index = step.toInt();
+        array[index] = replaced(array[index], path, value);
+        return array;
+    }
+    QJsonObject object = within.toObject();
+    object[step] = replaced(object.value(step), path, value);
+    return object;
+}
+
+} // namespace
+
+// A plan is outside input: one whose fields hold what --plan never writes for its file is
+// refused before any byte of the file is read by its spans, with exit status 2 and why. Each
+// row's plan is that of three parts at depth 2 of a document with a declaration and a DOCTYPE,
+// with one field replaced; part 2 is asked for.
+void ConvertCommandTest::refusedPlans_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("value"); // JSON
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray notAPlan = "tavren-convert: --plan: 'plan.json' is not a plan that --plan "
+                                "wrote";
+    const QByteArray hint = ".\n" + usageHint;
+    QTest::newRow("a plan that does not cut, of three parts") << "cut" << QByteArray("false")
+                                                              << notAPlan
+            + " (a plan that does not cut has one part, the whole file, and points at "
+              "nothing in it)"
+            + hint;
+    QTest::newRow("a declaration past the file's end")
+        << "declaration" << QByteArray("[0, 1000000000000000]")
+        << notAPlan + " (its declaration or DOCTYPE lies past the file's end)" + hint;
+    QTest::newRow("a DOCTYPE past the file's end")
+        << "doctype" << QByteArray("[22, 1000000000000000]")
+        << notAPlan + " (its declaration or DOCTYPE lies past the file's end)" + hint;
+    QTest::newRow("a declaration after the byte order mark's place")
+        << "declaration" << QByteArray("[3, 21]")
+        << notAPlan + " (its declaration does not begin the text)" + hint;
+    QTest::newRow("a DOCTYPE that overlaps the declaration")
+        << "doctype" << QByteArray("[10, 34]")
+        << notAPlan + " (its DOCTYPE does not follow the declaration)" + hint;
+    QTest::newRow("a byte order mark of 5 bytes")
+        << "byte_order_mark" << QByteArray("5")
+        << notAPlan + " (a plan that cuts has a byte order mark of UTF-8 or none)" + hint;
+    QTest::newRow("items deeper than a plan cuts")
+        << "selection" << QByteArray(R"({"item-depth": "65"})")
+        << notAPlan + " (a plan that cuts chooses items at one depth from 2 to 64)" + hint;
+    QTest::newRow("the root's start tag twice among a part's ancestors")
+        << "parts/1/ancestors" << QByteArray("[[35, 38], [35, 38]]")
+        << notAPlan + " (part 2 has 2 ancestors, not 1)" + hint;
+    QByteArray many = "[[35, 38]";
+    for (int i = 1; i < 100000; ++i)
+        many += ", [35, 38]";
+    QTest::newRow("the root's start tag 100,000 times among a part's ancestors")
+        << "parts/1/ancestors" << many + ']'
+        << notAPlan + " (part 2 has more ancestors than a plan cuts items deep)" + hint;
+    QTest::newRow("an ancestor in the DOCTYPE")
+        << "parts/1/ancestors" << QByteArray("[[22, 34]]")
+        << notAPlan + " (part 2's ancestors are not start tags in order before it)" + hint;
+    QTest::newRow("an ancestor past the part's start")
+        << "parts/1/ancestors" << QByteArray("[[35, 330]]")
+        << notAPlan + " (part 2's ancestors are not start tags in order before it)" + hint;
+    QTest::newRow("no element open at a part's end")
+        << "parts/0/open_at_end" << QByteArray("[]")
+        << notAPlan + " (part 1 has 0 elements open at its end, not 1)" + hint;
+    QTest::newRow("a line past what the part's bytes before it hold")
+        << "parts/1/line" << QByteArray("1000000000")
+        << notAPlan + " (part 2 begins at a line and column that its bytes cannot hold)" + hint;
+    QTest::newRow("a fingerprint that is no number")
+        << "parts/1/fingerprint" << QByteArray(R"("part two")") << notAPlan + hint;
+    QTest::newRow("a plan of the format before fingerprints")
+        << "format" << QByteArray("1")
+        << "tavren-convert: --plan: 'plan.json' is a plan of format 1, which this tavren-convert "
+           "does not read (it reads format 2); make the plan again with its --plan"
+            + hint;
+    QTest::newRow("another part's fingerprint")
+        << "parts/1/fingerprint" << QByteArray(R"("0123456789abcdef")")
+        << QByteArray("tavren-convert: document.xml is not the file that the plan was made for "
+                      "(its size, modification time or bytes differ)\n");
+}
+
+void ConvertCommandTest::refusedPlans()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, errors);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray document = "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n" + numberedItems(30);
+    QCOMPARE(document.indexOf("<r>"), 35);
+    writeFile(directory.filePath(QStringLiteral("document.xml")), document);
+    const Result plan = runCommand(
+        { "--plan", "3", "--item-depth", "2", "document.xml" }, QByteArray(), directory.path());
+    QCOMPARE(plan.exitCode, 0);
+    const QJsonObject planned = QJsonDocument::fromJson(plan.output).object();
+    QCOMPARE(planned.value(QStringLiteral("declaration")).toArray(), QJsonArray({ 0, 21 }));
+    QCOMPARE(planned.value(QStringLiteral("doctype")).toArray(), QJsonArray({ 22, 34 }));
+    QCOMPARE(planned.value(QStringLiteral("parts")).toArray().size(), 3);
+    // The plan as written runs.
+    writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+    QCOMPARE(runCommand({ "--part", "2", "--plan", "plan.json", "document.xml" }, QByteArray(),
+                 directory.path())
+                 .exitCode,
+        0);
+
+    const QJsonValue edit = QJsonDocument::fromJson("[" + value + "]").array().at(0);
+    QVERIFY(!edit.isUndefined());
+    const QJsonObject edited = replaced(planned, field.split(QLatin1Char('/')), edit).toObject();
+    writeFile(directory.filePath(QStringLiteral("plan.json")), QJsonDocument(edited).toJson());
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = runCommand(
+        { "--part", "2", "--plan", "plan.json", "document.xml" }, QByteArray(), directory.path());
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.output, QByteArray());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(timer.elapsed() < 10000, "a refused plan takes no long reading");
 }
 
 // The parts of a plan, each run on its own: each prints the lines of the items that begin in its

@@ -7,7 +7,11 @@
 #include "every_document.h"
 #include "parts_comparison.h"
 
+#include "captured_lines.h"
 #include "parts/part_plan.h"
+#include "parts/part_run.h"
+#include "parts/plan_fingerprint.h"
+#include "parts/plan_json.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -56,6 +60,8 @@ private slots:
     void cutsMoveToTheNextItem();
     void wholeDocumentPlans_data();
     void wholeDocumentPlans();
+    void refusedFrames_data();
+    void refusedFrames();
 
 private:
     QString written(const QByteArray& document);
@@ -268,6 +274,7 @@ void PartsTest::wholeDocumentPlans_data()
     QTest::newRow("a CDATA section after the root")
         << "<root>" + many + "</root><![CDATA[x]]>" << 2;
     QTest::newRow("items at the root's depth") << "<root>" + many + "</root>" << 1;
+    QTest::newRow("an empty file") << QByteArray() << 2;
     QTest::newRow("items deeper than a plan cuts")
         << "<root>" + many + "</root>" << deepestPlannedItemDepth + 1;
 }
@@ -286,6 +293,86 @@ void PartsTest::wholeDocumentPlans()
     QCOMPARE(plan.parts[0].end, document.size());
     const QString disagreement = partsDisagreement(path, ItemSelection::atDepth(depth), 7);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+}
+
+// A plan edited by hand, with the fingerprints of the bytes it now points at, is refused where a
+// span does not hold what --plan points at: the part's text is framed with context alone, and
+// never with markup that would read it as something else (a comment, a CDATA section, an end
+// tag). The plan is that of three parts at depth 3; part 2 is asked for.
+void PartsTest::refusedFrames_data()
+{
+    QTest::addColumn<QString>("field"); // "declaration", "doctype", "ancestor" or "part"
+    QTest::addColumn<QByteArray>("at"); // what the span is put on, its first occurrence
+    QTest::addColumn<QString>("errors");
+
+    const QString pointsAt = QStringLiteral("tavren-convert: the plan points at bytes of %1 that "
+                                            "hold ");
+    const QString noAncestor = pointsAt + "no start tag of an element open where the part begins";
+    QTest::newRow("the declaration cut short")
+        << "declaration" << QByteArray("<?xml") << pointsAt + "no XML declaration";
+    QTest::newRow("the DOCTYPE on a comment")
+        << "doctype" << QByteArray("<!-- c -->") << pointsAt + "no DOCTYPE";
+    QTest::newRow("an ancestor on a comment")
+        << "ancestor" << QByteArray("<!-- <b>x</b> -->") << noAncestor;
+    QTest::newRow("an ancestor on a CDATA section")
+        << "ancestor" << QByteArray("<![CDATA[<b>y</b>]]>") << noAncestor;
+    QTest::newRow("an ancestor on a processing instruction")
+        << "ancestor" << QByteArray("<?pi <b>?>") << noAncestor;
+    QTest::newRow("an ancestor on an end tag") << "ancestor" << QByteArray("</g>") << noAncestor;
+    QTest::newRow("an ancestor on an empty element")
+        << "ancestor" << QByteArray("<e/>") << noAncestor;
+    QTest::newRow("the part's start inside a comment")
+        << "part" << QByteArray(" <b>x</b> -->") << pointsAt + "no start tag where the part begins";
+}
+
+void PartsTest::refusedFrames()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, at);
+    QFETCH(QString, errors);
+    const QByteArray document = "<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE r>\n<r><g><b>1</b>"
+                                "<e/><!-- <b>x</b> --><![CDATA[<b>y</b>]]><?pi <b>?></g>"
+                                "<g><b>2</b><b>3</b></g><g><b>4</b></g></r>\n";
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    const ItemSelection selection = ItemSelection::atDepth(3);
+    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QStringLiteral("3"), selection };
+    QString error;
+    const qint64 second = document.indexOf("<b>2");
+    QVERIFY(planParts(path, selection, 3, 2, made.plan, error, [&](qint64, int) {
+        return std::vector<qint64> { second, document.indexOf("<b>4") };
+    }));
+    PartPlan& plan = made.plan;
+    QVERIFY(plan.cut);
+    QCOMPARE(plan.parts.size(), std::size_t(3));
+    QCOMPARE(plan.parts[1].begin, second);
+    QCOMPARE(plan.parts[1].ancestors.size(), std::size_t(2));
+    QCOMPARE(plan.doctype.begin, document.indexOf("<!DOCTYPE"));
+
+    // Each span moved in the order that a plan's spans keep, so that only what it holds is amiss.
+    const qint64 begin = document.indexOf(at);
+    const ByteSpan onto { begin, begin + at.size() };
+    if (field == QLatin1String("declaration")) {
+        plan.declaration = onto;
+    } else if (field == QLatin1String("doctype")) {
+        plan.doctype = onto;
+    } else if (field == QLatin1String("ancestor")) {
+        plan.parts[1].ancestors[1] = onto;
+    } else {
+        plan.parts[0].end = plan.parts[1].begin = begin;
+        plan.parts[1].ancestors[1] = { document.indexOf("<g>"), document.indexOf("<g>") + 3 };
+        plan.parts[1].start = { 4, 0 };
+    }
+    const std::string_view bytes(document.constData(), std::size_t(document.size()));
+    for (PlannedPart& part : plan.parts)
+        part.fingerprint = partFingerprint(bytes, plan, part);
+    const std::optional<WrittenPlan> read = readPlanJson(planJson(made), error);
+    QVERIFY2(read, qPrintable(error));
+    const CapturedRun run = withCapturedLines(
+        [&](LineOutput& output) { return streamPart(path, read->plan, 2, selection, 2, output); });
+    QCOMPARE(run.outcome.error, errors.arg(path));
+    QCOMPARE(run.outcome.status, CannotRun);
+    QCOMPARE(run.lines, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(PartsTest)

@@ -63,7 +63,7 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     for (const std::string& name : selection.listed().names())
         listed.append(QString::fromStdString(name));
     WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QString::number(selection.depth()),
-        listed };
+        listed, selection };
     QString error;
     if (!planParts(path, selection, parts, runThreads, made.plan, error, cuts))
         return QStringLiteral("no plan: ") + error;

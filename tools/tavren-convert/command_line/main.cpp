@@ -136,7 +136,7 @@ ExitStatus writePlan(const QString& file, int parts, const ItemSelection& select
     const QString& selectionOption, const QString& selectionValue, const QStringList& listed,
     int threads)
 {
-    WrittenPlan written { PartPlan(), selectionOption, selectionValue, listed };
+    WrittenPlan written { PartPlan(), selectionOption, selectionValue, listed, selection };
     QString error;
     if (!planParts(file, selection, parts, threads, written.plan, error)) {
         printError(error);
@@ -381,24 +381,14 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("--part chooses the items that its plan was made "
                                              "for: --%1 %2.")
                                   .arg(written->selectionOption, written->selectionValue));
-        std::optional<ItemSelection> planned;
-        if (written->selectionOption == QLatin1String("item-path")) {
-            planned = ItemSelection::fromPath(written->selectionValue, &error);
-        } else if (written->selectionOption == QLatin1String("item-depth")) {
-            const int depth = written->selectionValue.toInt(&isNumber);
-            if (isNumber && depth >= 1 && depth <= tavren::maxConvertibleDepth)
-                planned = ItemSelection::atDepth(depth);
-        }
-        if (!planned)
-            return usageError(QStringLiteral("--plan: '%1' is not a plan that --plan wrote.")
-                                  .arg(planFile.fileName()));
         if (parser.isSet(listOption) && listed != written->listed)
             return usageError(QStringLiteral("--part writes the lists that its plan was made "
                                              "for: %1.")
                                   .arg(written->listed.isEmpty() ? QStringLiteral("no --list")
                                                                  : QStringLiteral("--list ")
                                               + written->listed.join(QStringLiteral(" --list "))));
-        const ItemSelection partSelection = planned->listing(listedNames(written->listed));
+        const ItemSelection partSelection
+            = written->selection->listing(listedNames(written->listed));
         return reportingMemory(
             [&] { return streamOnePart(file, *written, number, partSelection, threads); });
     }

@@ -5,6 +5,7 @@
 #include "items/mapped_document.h"
 #include "items/markup_scanner.h"
 #include "parts/on_threads.h"
+#include "parts/plan_fingerprint.h"
 #include "parts/range_scan.h"
 #include "parts/utf8_validity.h"
 #include "reading/xml_declaration.h"
@@ -233,29 +234,27 @@ std::vector<qint64> evenCuts(qint64 size, int parts)
     return cuts;
 }
 
-bool planParts(const QString& path, const ItemSelection& selection, int parts, int threads,
-    PartPlan& plan, QString& error, const CutChooser& cuts)
+namespace {
+
+// The plan of the regular file at `path`, as planParts makes it but for the fingerprints.
+void choosePlan(const QString& path, const FileIdentity& file, const ItemSelection& selection,
+    int parts, int threads, PartPlan& plan, const CutChooser& cuts)
 {
-    FileIdentity file;
-    if (!regularFileIdentity(path, file)) {
-        error = QStringLiteral("tavren-convert: cannot plan %1: not a regular file").arg(path);
-        return false;
-    }
     plan = wholeDocument(file);
     const int itemDepth = selection.depth();
     if (parts < 2 || selection.atAnyDepth() || itemDepth < 2 || itemDepth > deepestPlannedItemDepth)
-        return true;
+        return;
     MappedDocument document;
     if (!document.open(path))
-        return true;
+        return;
     const std::string_view bytes = document.bytes();
     if (qint64(bytes.size()) != file.size)
-        return true;
+        return;
     const XmlEncoding encoding
         = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     const auto named = QStringConverter::encodingForName(encoding.name.constData());
     if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
-        return true;
+        return;
     const std::size_t markSize = std::size_t(encoding.markSize);
     const std::string_view text = bytes.substr(markSize);
 
@@ -268,7 +267,7 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
     const std::optional<std::vector<Cut>> cutsMade
         = cutText(text, itemDepth, places, threads, rangeStarts);
     if (!cutsMade || !document.intact())
-        return true;
+        return;
 
     std::vector<std::size_t> bounds { 0 };
     for (const Cut& cut : *cutsMade)
@@ -326,11 +325,48 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
                 // Such a start tag is refused where it stands, in an earlier part, but the end
                 // tags made of the names must read as end tags.
                 if (!isXmlName(part.openAtEnd.constLast()))
-                    return true;
+                    return;
             }
         }
         cutPlan.parts.push_back(std::move(part));
     }
     plan = std::move(cutPlan);
+}
+
+// Each part's fingerprint, from the bytes as they are now: should the file change after its
+// size and modification time were taken, the plan fails rather than holding the new bytes'.
+bool seal(const QString& path, PartPlan& plan, int threads)
+{
+    MappedDocument document;
+    if (plan.file.size > 0 && !document.open(path))
+        return false;
+    const std::string_view bytes = document.bytes();
+    if (qint64(bytes.size()) != plan.file.size)
+        return false;
+    onThreads(plan.parts.size(), threads, [&](std::size_t i) {
+        plan.parts[i].fingerprint = partFingerprint(bytes, plan, plan.parts[i]);
+    });
+    FileIdentity after;
+    return (plan.file.size == 0 || document.intact()) && regularFileIdentity(path, after)
+        && after == plan.file;
+}
+
+} // namespace
+
+bool planParts(const QString& path, const ItemSelection& selection, int parts, int threads,
+    PartPlan& plan, QString& error, const CutChooser& cuts)
+{
+    FileIdentity file;
+    if (!regularFileIdentity(path, file)) {
+        error = QStringLiteral("tavren-convert: cannot plan %1: not a regular file").arg(path);
+        return false;
+    }
+    choosePlan(path, file, selection, parts, threads, plan, cuts);
+    if (!seal(path, plan, threads)) {
+        error = QStringLiteral("tavren-convert: cannot plan %1: it cannot be read, or it changed "
+                               "while it was planned")
+                    .arg(path);
+        return false;
+    }
     return true;
 }

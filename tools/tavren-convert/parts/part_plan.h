@@ -32,9 +32,11 @@ struct PlannedPart {
     TextPosition start; // where `begin` stands in the document, as Qt's reader counts
     std::vector<ByteSpan> ancestors; // the start tags of the elements open at `begin`, root first
     QStringList openAtEnd; // the names of the elements open at `end`, root first
+    quint64 fingerprint = 0; // of the bytes that it reads (parts/plan_fingerprint.h)
 };
 
-// Which file a plan is for.
+// Which file a plan is for, as the system tells it cheaply; each part's fingerprint tells it by
+// the bytes that the part reads.
 struct FileIdentity {
     qint64 size = -1;
     qint64 modifiedSeconds = 0;
@@ -70,8 +72,8 @@ using CutChooser = std::function<std::vector<qint64>(qint64 size, int parts)>;
 std::vector<qint64> evenCuts(qint64 size, int parts);
 
 // Plans `parts` parts (1 to maxPlannedParts) of the regular file at `path` for the items that
-// `selection` chooses, scanning on up to `threads` threads. False, with `error` set, where the
-// file cannot be read.
+// `selection` chooses, scanning on up to `threads` threads, each part with the fingerprint of the
+// bytes that it reads. False, with `error` set, where the file cannot be read or changes meanwhile.
 bool planParts(const QString& path, const ItemSelection& selection, int parts, int threads,
     PartPlan& plan, QString& error, const CutChooser& cuts = evenCuts);
 

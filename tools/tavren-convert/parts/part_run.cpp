@@ -2,12 +2,18 @@
 // SPDX-License-Identifier: MIT
 #include "parts/part_run.h"
 
+#include "items/mapped_document.h"
 #include "items/markup_scanner.h"
 #include "items/streamed_text.h"
 #include "items/window_rest.h"
 #include "output/cut_items.h"
+#include "parts/plan_fingerprint.h"
 
 #include <QtCore/QFile>
+
+#include <cctype>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -63,21 +69,97 @@ StreamOutcome streamPartText(const QString& path, const Resumption& resumption,
     return readItemsSerially(rest, path, selection, threads, output, noProgress, &from);
 }
 
+bool beginsWith(std::string_view bytes, std::string_view start)
+{
+    return bytes.substr(0, start.size()) == start;
+}
+
+bool endsWith(std::string_view bytes, std::string_view end)
+{
+    return bytes.size() >= end.size() && bytes.substr(bytes.size() - end.size()) == end;
+}
+
+// Whether `bytes` begin as a start tag does: a '<', then a name's first byte.
+bool beginsStartTag(std::string_view bytes)
+{
+    if (bytes.size() < 2 || bytes[0] != '<')
+        return false;
+    const auto first = static_cast<unsigned char>(bytes[1]);
+    return first >= 0x80 || std::isalpha(first) || first == '_' || first == ':';
+}
+
+// Whether `tag` has the form of a start tag that leaves its element open.
+bool isOpenStartTag(std::string_view tag)
+{
+    return tag.size() >= 3 && beginsStartTag(tag) && endsWith(tag, ">") && !endsWith(tag, "/>");
+}
+
+// What is wrong with what `part` reads of `file` by its plan, or nothing: the spans must hold what
+// --plan points at (a declaration, a DOCTYPE, start tags, and the part beginning with an item's),
+// so that a plan edited by hand frames the part's text with context alone and never with markup
+// that would read the text as something else.
+QString frameFault(std::string_view file, const PartPlan& plan, const PlannedPart& part)
+{
+    const auto bytesOf = [&](const ByteSpan& span) {
+        return file.substr(std::size_t(span.begin), std::size_t(span.end - span.begin));
+    };
+    if (!plan.cut)
+        return QString();
+    const std::string_view declaration = bytesOf(plan.declaration);
+    if (!declaration.empty() && !(beginsWith(declaration, "<?xml") && endsWith(declaration, "?>")))
+        return QStringLiteral("no XML declaration");
+    const std::string_view doctype = bytesOf(plan.doctype);
+    if (!doctype.empty() && !(beginsWith(doctype, "<!DOCTYPE") && endsWith(doctype, ">")))
+        return QStringLiteral("no DOCTYPE");
+    for (const ByteSpan& ancestor : part.ancestors) {
+        if (!isOpenStartTag(bytesOf(ancestor)))
+            return QStringLiteral("no start tag of an element open where the part begins");
+    }
+    // Each part but the first, unless empty or at the end, begins with an item's start tag.
+    if (part.begin > 0 && part.begin < part.end
+        && !beginsStartTag(file.substr(std::size_t(part.begin), 2)))
+        return QStringLiteral("no start tag where the part begins");
+    return QString();
+}
+
+// What `part` reads of the file at `path` against its plan: CannotRun where its bytes are not
+// those that it was planned for, by their fingerprint (one more pass over them, from the page
+// cache that the reading then reads them from again), or where they are not what the plan
+// points at.
+std::optional<StreamOutcome> planRefusal(
+    const QString& path, const PartPlan& plan, const PlannedPart& part)
+{
+    MappedDocument document;
+    FileIdentity file;
+    const bool same = regularFileIdentity(path, file) && file == plan.file
+        && (plan.file.size == 0 || document.open(path))
+        && qint64(document.bytes().size()) == plan.file.size
+        && partFingerprint(document.bytes(), plan, part) == part.fingerprint
+        && (plan.file.size == 0 || document.intact());
+    if (!same)
+        return StreamOutcome { CannotRun,
+            QStringLiteral("tavren-convert: %1 is not the file that the plan was made for "
+                           "(its size, modification time or bytes differ)")
+                .arg(path) };
+    const QString fault = frameFault(document.bytes(), plan, part);
+    if (!fault.isEmpty())
+        return StreamOutcome { CannotRun,
+            QStringLiteral("tavren-convert: the plan points at bytes of %1 that hold %2")
+                .arg(path, fault) };
+    return std::nullopt;
+}
+
 } // namespace
 
 StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
     const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits)
 {
-    FileIdentity file;
-    if (!regularFileIdentity(path, file) || !(file == plan.file))
-        return { CannotRun,
-            QStringLiteral("tavren-convert: %1 is not the file that the plan was made for "
-                           "(its size or modification time differ)")
-                .arg(path) };
+    const PlannedPart& part = plan.parts[std::size_t(number - 1)];
+    if (const std::optional<StreamOutcome> refusal = planRefusal(path, plan, part))
+        return *refusal;
     if (!plan.cut)
         return streamItems(path, selection, threads, output, noProgress,
             IncrementalDecoder::defaultChunkSize, limits);
-    const PlannedPart& part = plan.parts[std::size_t(number - 1)];
     if (part.begin == part.end)
         return { Converted, QString() };
 

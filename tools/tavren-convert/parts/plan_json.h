@@ -18,10 +18,16 @@ struct WrittenPlan {
     QString selectionOption;
     QString selectionValue;
     QStringList listed;
+    std::optional<ItemSelection> selection; // as read back; planJson writes the two above
 };
 
+// The items that a plan's selection option and value choose, or nothing for what --plan never
+// writes.
+std::optional<ItemSelection> plannedSelection(const QString& option, const QString& value);
+
 QByteArray planJson(const WrittenPlan& written);
-// Nothing, and `error` says why, for what is not a plan that planJson wrote.
+// Nothing, and `error` says why, for what is not a plan that planJson wrote: of another format,
+// or with any field beyond what a plan of a file of its size can hold.
 std::optional<WrittenPlan> readPlanJson(const QByteArray& json, QString& error);
 
 #endif // TAVREN_CONVERT_PLAN_JSON_H
