@@ -376,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString& path = input.path();
 
     WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QString::number(document.depth),
-        ItemSelection::atDepth(document.depth) };
+        {}, ItemSelection::atDepth(document.depth) };
     QString error;
     if (!planParts(path, *made.selection, parts, threads, made.plan, error))
         input.fail();

@@ -336,7 +336,8 @@ void PartsTest::refusedFrames()
     const QString path = written(document);
     QVERIFY(!path.isEmpty());
     const ItemSelection selection = ItemSelection::atDepth(3);
-    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QStringLiteral("3"), selection };
+    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QStringLiteral("3"), {},
+        selection };
     QString error;
     const qint64 second = document.indexOf("<b>2");
     QVERIFY(planParts(path, selection, 3, 2, made.plan, error, [&](qint64, int) {
