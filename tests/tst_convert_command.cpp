@@ -117,6 +117,8 @@ private slots:
     void resourceLimits();
     void memoryRunningOut_data();
     void memoryRunningOut();
+    void threadsUnderAddressLimit_data();
+    void threadsUnderAddressLimit();
     void signalWhileWriting_data();
     void signalWhileWriting();
     void itemsRefusedAsWhole_data();
@@ -1363,6 +1365,68 @@ void ConvertCommandTest::memoryRunningOut()
     const QSet<QByteArray> wholeLines(lines.begin(), lines.end());
     for (const QByteArray& line : limited.output.split('\n'))
         QVERIFY2(line == "null" || wholeLines.contains(line), line.left(200).constData());
+}
+
+// Under a limit on the address space, what converts on one thread converts on all of them, on
+// every route, with the same lines: each thread's stack and glibc heap, and the window a pipe's
+// text is held in, are reserved from the same limit. Limits from just past what one thread needs
+// to those where several threads' heaps and stacks, reserved whole, run out first.
+void ConvertCommandTest::threadsUnderAddressLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input"); // before the command in the shell
+
+    QTest::newRow("a file, -j 1") << QStringList { "--item-depth", "2", "-j", "1", "items.xml" }
+                                  << QString();
+    QTest::newRow("a file, -j 4") << QStringList { "--item-depth", "2", "-j", "4", "items.xml" }
+                                  << QString();
+    QTest::newRow("a file, -j 15")
+        << QStringList { "--item-depth", "2", "-j", "15", "items.xml" } << QString();
+    QTest::newRow("a file, default -j")
+        << QStringList { "--item-depth", "2", "items.xml" } << QString();
+    QTest::newRow("a pipe, -j 1") << QStringList { "--item-depth", "2", "-j", "1" }
+                                  << QStringLiteral("cat items.xml |");
+    QTest::newRow("a pipe, default -j")
+        << QStringList { "--item-depth", "2" } << QStringLiteral("cat items.xml |");
+    QTest::newRow("--item-path //item, default -j")
+        << QStringList { "--item-path", "//item", "items.xml" } << QString();
+    QTest::newRow("--item-path //item, a pipe, -j 4")
+        << QStringList { "--item-path", "//item", "-j", "4" } << QStringLiteral("cat items.xml |");
+}
+
+void ConvertCommandTest::threadsUnderAddressLimit()
+{
+#ifdef TAVREN_SANITIZED
+    QSKIP("the sanitizers' shadow memory does not fit under an address space limit");
+#endif
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("shelf.xml")), fixture("shelf.xml"));
+    // 16 MB of small items.
+    QByteArray xml = "<root>";
+    for (int i = 0; xml.size() < 16 * 1000 * 1000; ++i)
+        xml += "<item id=\"" + QByteArray::number(i) + "\"><name>n" + QByteArray::number(i)
+            + "</name><v>abcdefghij</v></item>";
+    writeFile(directory.filePath(QStringLiteral("items.xml")), xml + "</root>");
+    const qint64 startKb = startingAddressSpaceKb(directory.path());
+    QVERIFY2(startKb > 0, "the command does not start under any limit tried");
+
+    const QStringList oneThread { "--item-depth", "2", "-j", "1", "items.xml" };
+    for (const qint64 extraMb : { 24, 240, 440 }) {
+        const qint64 limitKb = startKb + extraMb * 1024;
+        const Result alone = runLimited(limitKb, oneThread, QString(), directory.path());
+        QCOMPARE(alone.errors, QByteArray("exit 0\n"));
+        QVERIFY(alone.output.endsWith("}}\n"));
+        const Result result = runLimited(limitKb, arguments, input, directory.path());
+        QVERIFY2(result.errors == "exit 0\n",
+            qPrintable(QStringLiteral("%1 MB past the start: ").arg(extraMb)
+                + QString::fromUtf8(result.errors.left(300))));
+        QVERIFY2(result.output == alone.output,
+            qPrintable(QStringLiteral("%1 MB past the start").arg(extraMb)));
+    }
 }
 
 // The signal comes while the command writes to a pipe that is full, so a write is cut short: the

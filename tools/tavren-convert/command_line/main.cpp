@@ -5,6 +5,7 @@
 #include "command_line/progress.h"
 #include "command_line/standard_streams.h"
 #include "conversion/convert_in_order.h"
+#include "items/address_space.h"
 #include "items/item_selection.h"
 #include "output/standard_output.h"
 #include "output/stream_items.h"
@@ -187,6 +188,8 @@ template <typename Run> ExitStatus reportingMemory(const Run& run)
 
 int main(int argc, char* argv[])
 {
+    // Before any thread asks glibc for a heap of its own.
+    fitHeapsToAddressSpace();
     std::set_terminate(onTerminate);
     // Before Qt opens anything of its own.
     const ClosedStreams closed = reserveClosedStandardStreams();
@@ -357,15 +360,17 @@ int main(int argc, char* argv[])
         if (!planned)
             return usageError(QStringLiteral("--plan: '%1' is not a plan that --plan wrote.")
                                   .arg(planFile.fileName()));
-        return reportingMemory(
-            [&] { return streamOnePart(file, *written, number, *planned, threads); });
+        return reportingMemory([&] {
+            return streamOnePart(file, *written, number, *planned, itemThreadsThatFit(threads));
+        });
     }
     if (closed.input && files.contains(QStringLiteral("-"))) {
         printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));
         return CannotRun;
     }
     if (selection)
-        return reportingMemory([&] { return streamFiles(files, *selection, threads); });
+        return reportingMemory(
+            [&] { return streamFiles(files, *selection, itemThreadsThatFit(threads)); });
     // One document takes all the threads; several take one each.
     return reportingMemory([&] {
         return run(parser, files,
