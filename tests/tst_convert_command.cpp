@@ -1521,6 +1521,29 @@ void ConvertCommandTest::itemsRefusedAsWhole_data()
     QTest::newRow("a text shorter than four bytes") << QByteArray("/>") << QByteArray();
     QTest::newRow("bytes that do not decode, a read after a mismatched tag") << "<r><i>1</i><a></b>"
             + QByteArray(300000, ' ') + "\xFF</r>" << QByteArray("{\"i\":\"1\"}\n");
+    // A long run outside the items reaches Qt's reader shortened; what it is refused for, in it
+    // or after it, must stay, with its position.
+    const QByteArray run(100000, 'x');
+    const QByteArray spaces(100000, ' ');
+    const QByteArray oneLine = "{\"i\":\"1\"}\n";
+    QTest::newRow("a control character amid a long run of the root's text")
+        << "<r><i>1</i>" + run + '\x01' + run + "<i>2</i></r>" << oneLine;
+    QTest::newRow("\"]]>\" amid a long run of the root's text")
+        << "<r><i>1</i>" + run + "]]>" + run + "<i>2</i></r>" << oneLine;
+    QTest::newRow("an undeclared entity amid a long run of the root's text")
+        << "<r><i>1</i>" + run + "&u;" + run + "<i>2</i></r>" << oneLine;
+    QTest::newRow("a long entity name in the root's text")
+        << "<r><i>1</i>&" + run + ";<i>2</i></r>" << oneLine;
+    QTest::newRow("\"--\" amid a long comment")
+        << "<r><i>1</i><!--" + run + "--" + run + "--><i>2</i></r>" << oneLine;
+    QTest::newRow("a mismatched tag after a long run of the root's text, on its line")
+        << "<r><i>1</i>\n" + run + "\n" + spaces + "</q><i>2</i></r>" << oneLine;
+    QTest::newRow("text amid long white space before the root")
+        << spaces + "\nx" + spaces + "<r><i>1</i></r>" << QByteArray();
+    QTest::newRow("a letter at the end of long white space after the root")
+        << "<r><i>1</i></r>" + spaces + 'x' << oneLine;
+    QTest::newRow("a comment not closed after a long run")
+        << "<r><i>1</i><!--" + run + "-" << oneLine;
 }
 
 void ConvertCommandTest::itemsRefusedAsWhole()
@@ -1659,19 +1682,38 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
     QTest::addColumn<int>("fillSize");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("piped"); // read from a pipe too, besides the file on 1 and 4 threads
+    QTest::addColumn<int>("peakLimitMb");
 
     const QByteArray items = QByteArray("<i>1</i>").repeated(4000);
     const QByteArray lines = QByteArray("{\"i\":\"1\"}\n").repeated(4000);
+    const QByteArray twoLines = "{\"i\":\"1\"}\n{\"i\":\"2\"}\n";
     QTest::newRow("a 1 MB attribute of the root over 4,000 items")
-        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines;
+        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines << true
+        << 160;
     QTest::newRow("a 40 MB comment between two items")
-        << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>1</i></r>")
-        << QByteArray("{\"i\":\"1\"}\n{\"i\":\"1\"}\n");
+        << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>2</i></r>")
+        << twoLines << true << 160;
     QTest::newRow("50 MB of white space before the root")
         << QByteArray() << '\n'
-        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines;
+        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines << true << 160;
     QTest::newRow("a 50 MB comment before the root")
-        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines;
+        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines
+        << true << 160;
+    // Qt's reader holds a text or a comment whole while it reads it, at two bytes a character;
+    // a pipe's text is held since the last item written, in case the reading reads it again.
+    QTest::newRow("300 MB of the root's text between two items")
+        << QByteArray("<r><i>1</i>") << 'x' << 300 * 1000 * 1000 << QByteArray("<i>2</i></r>")
+        << twoLines << false << 256;
+    QTest::newRow("a 300 MB comment between two items")
+        << QByteArray("<r><i>1</i><!--") << 'c' << 300 * 1000 * 1000
+        << QByteArray("--><i>2</i></r>") << twoLines << false << 256;
+    QTest::newRow("150 MB of white space before the root")
+        << QByteArray() << '\n'
+        << 150 * 1000 * 1000 << QByteArray("<r><i>1</i><i>2</i></r>") << twoLines << true << 256;
+    QTest::newRow("150 MB of the root's text between two items, its lines CRLF")
+        << QByteArray("<r><i>1</i>\r\n") << ' ' << 150 * 1000 * 1000
+        << QByteArray("a\r\n<i>2</i></r>") << twoLines << true << 256;
 }
 
 void ConvertCommandTest::itemsOutsideItemsCostLittle()
@@ -1681,24 +1723,42 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
     QFETCH(int, fillSize);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, output);
+    QFETCH(bool, piped);
+    QFETCH(int, peakLimitMb);
 
     const qint64 timeLimitMilliseconds = 10000;
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("document.xml"));
-    writeFile(path, before + QByteArray(fillSize, fill) + after);
-    const Measured measured = runMeasured({ QStringLiteral("--item-depth"), QStringLiteral("2"),
-                                              QStringLiteral("-j"), QStringLiteral("1"), path },
-        directory.filePath(QStringLiteral("lines")));
-    QCOMPARE(measured.exitCode, 0);
-    QVERIFY(measured.output == output);
+    QByteArray document = before + QByteArray(fillSize, fill) + after;
+    writeFile(path, document);
+    if (!piped)
+        document.clear();
+    struct Route {
+        const char* name;
+        const char* jobs;
+        bool piped;
+    };
+    for (const Route& route : { Route { "a file, -j 1", "1", false },
+             Route { "a file, -j 4", "4", false }, Route { "a pipe, -j 4", "4", true } }) {
+        if (route.piped && !piped)
+            continue;
+        const Measured measured = runMeasured(
+            { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"),
+                QLatin1String(route.jobs), route.piped ? QStringLiteral("-") : path },
+            directory.filePath(QStringLiteral("lines")), route.piped ? &document : nullptr);
+        QVERIFY2(measured.exitCode == 0, route.name);
+        QVERIFY2(measured.output == output, route.name);
 #ifndef TAVREN_SANITIZED
-    // AddressSanitizer's shadow memory and quarantine say nothing of what the command holds.
-    // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
-    const qint64 peakLimitKilobytes = 160 * 1024;
-    QVERIFY2(measured.peakKilobytes < peakLimitKilobytes, qPrintable(peakOf(measured)));
+        // AddressSanitizer's shadow memory and quarantine say nothing of what the command
+        // holds.
+        const qint64 peakLimitKilobytes = peakLimitMb * 1024;
+        QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + peakOf(measured)));
 #endif
-    QVERIFY2(measured.milliseconds < timeLimitMilliseconds, qPrintable(timeOf(measured)));
+        QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + timeOf(measured)));
+    }
 }
 
 // The DOCTYPE and the ancestors' start tags, however long, are read and copied a few times at
