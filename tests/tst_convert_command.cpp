@@ -121,6 +121,8 @@ private slots:
     void resourceLimits();
     void memoryRunningOut_data();
     void memoryRunningOut();
+    void threadsUnderAddressLimit_data();
+    void threadsUnderAddressLimit();
     void signalWhileWriting_data();
     void signalWhileWriting();
     void itemsRefusedAsWhole_data();
@@ -1510,6 +1512,68 @@ void ConvertCommandTest::memoryRunningOut()
         QVERIFY2(line == "null" || wholeLines.contains(line), line.left(200).constData());
 }
 
+// Under a limit on the address space, what converts on one thread converts on all of them, on
+// every route, with the same lines: each thread's stack and glibc heap, and the window a pipe's
+// text is held in, are reserved from the same limit. Limits from just past what one thread needs
+// to those where several threads' heaps and stacks, reserved whole, run out first.
+void ConvertCommandTest::threadsUnderAddressLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input"); // before the command in the shell
+
+    QTest::newRow("a file, -j 1") << QStringList { "--item-depth", "2", "-j", "1", "items.xml" }
+                                  << QString();
+    QTest::newRow("a file, -j 4") << QStringList { "--item-depth", "2", "-j", "4", "items.xml" }
+                                  << QString();
+    QTest::newRow("a file, -j 15")
+        << QStringList { "--item-depth", "2", "-j", "15", "items.xml" } << QString();
+    QTest::newRow("a file, default -j")
+        << QStringList { "--item-depth", "2", "items.xml" } << QString();
+    QTest::newRow("a pipe, -j 1") << QStringList { "--item-depth", "2", "-j", "1" }
+                                  << QStringLiteral("cat items.xml |");
+    QTest::newRow("a pipe, default -j")
+        << QStringList { "--item-depth", "2" } << QStringLiteral("cat items.xml |");
+    QTest::newRow("--item-path //item, default -j")
+        << QStringList { "--item-path", "//item", "items.xml" } << QString();
+    QTest::newRow("--item-path //item, a pipe, -j 4")
+        << QStringList { "--item-path", "//item", "-j", "4" } << QStringLiteral("cat items.xml |");
+}
+
+void ConvertCommandTest::threadsUnderAddressLimit()
+{
+#ifdef TAVREN_SANITIZED
+    QSKIP("the sanitizers' shadow memory does not fit under an address space limit");
+#endif
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("shelf.xml")), fixture("shelf.xml"));
+    // 16 MB of small items.
+    QByteArray xml = "<root>";
+    for (int i = 0; xml.size() < 16 * 1000 * 1000; ++i)
+        xml += "<item id=\"" + QByteArray::number(i) + "\"><name>n" + QByteArray::number(i)
+            + "</name><v>abcdefghij</v></item>";
+    writeFile(directory.filePath(QStringLiteral("items.xml")), xml + "</root>");
+    const qint64 startKb = startingAddressSpaceKb(directory.path());
+    QVERIFY2(startKb > 0, "the command does not start under any limit tried");
+
+    const QStringList oneThread { "--item-depth", "2", "-j", "1", "items.xml" };
+    for (const qint64 extraMb : { 24, 240, 440 }) {
+        const qint64 limitKb = startKb + extraMb * 1024;
+        const Result alone = runLimited(limitKb, oneThread, QString(), directory.path());
+        QCOMPARE(alone.errors, QByteArray("exit 0\n"));
+        QVERIFY(alone.output.endsWith("}}\n"));
+        const Result result = runLimited(limitKb, arguments, input, directory.path());
+        QVERIFY2(result.errors == "exit 0\n",
+            qPrintable(QStringLiteral("%1 MB past the start: ").arg(extraMb)
+                + QString::fromUtf8(result.errors.left(300))));
+        QVERIFY2(result.output == alone.output,
+            qPrintable(QStringLiteral("%1 MB past the start").arg(extraMb)));
+    }
+}
+
 // The signal comes while the command writes to a pipe that is full, so a write is cut short: the
 // command finishes the line it is in, and ends by the signal.
 void ConvertCommandTest::signalWhileWriting_data()
@@ -1602,6 +1666,29 @@ void ConvertCommandTest::itemsRefusedAsWhole_data()
     QTest::newRow("a text shorter than four bytes") << QByteArray("/>") << QByteArray();
     QTest::newRow("bytes that do not decode, a read after a mismatched tag") << "<r><i>1</i><a></b>"
             + QByteArray(300000, ' ') + "\xFF</r>" << QByteArray("{\"i\":\"1\"}\n");
+    // A long run outside the items reaches Qt's reader shortened; what it is refused for, in it
+    // or after it, must stay, with its position.
+    const QByteArray run(100000, 'x');
+    const QByteArray spaces(100000, ' ');
+    const QByteArray oneLine = "{\"i\":\"1\"}\n";
+    QTest::newRow("a control character amid a long run of the root's text")
+        << "<r><i>1</i>" + run + '\x01' + run + "<i>2</i></r>" << oneLine;
+    QTest::newRow("\"]]>\" amid a long run of the root's text")
+        << "<r><i>1</i>" + run + "]]>" + run + "<i>2</i></r>" << oneLine;
+    QTest::newRow("an undeclared entity amid a long run of the root's text")
+        << "<r><i>1</i>" + run + "&u;" + run + "<i>2</i></r>" << oneLine;
+    QTest::newRow("a long entity name in the root's text")
+        << "<r><i>1</i>&" + run + ";<i>2</i></r>" << oneLine;
+    QTest::newRow("\"--\" amid a long comment")
+        << "<r><i>1</i><!--" + run + "--" + run + "--><i>2</i></r>" << oneLine;
+    QTest::newRow("a mismatched tag after a long run of the root's text, on its line")
+        << "<r><i>1</i>\n" + run + "\n" + spaces + "</q><i>2</i></r>" << oneLine;
+    QTest::newRow("text amid long white space before the root")
+        << spaces + "\nx" + spaces + "<r><i>1</i></r>" << QByteArray();
+    QTest::newRow("a letter at the end of long white space after the root")
+        << "<r><i>1</i></r>" + spaces + 'x' << oneLine;
+    QTest::newRow("a comment not closed after a long run")
+        << "<r><i>1</i><!--" + run + "-" << oneLine;
 }
 
 void ConvertCommandTest::itemsRefusedAsWhole()
@@ -1740,19 +1827,38 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
     QTest::addColumn<int>("fillSize");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("piped"); // read from a pipe too, besides the file on 1 and 4 threads
+    QTest::addColumn<int>("peakLimitMb");
 
     const QByteArray items = QByteArray("<i>1</i>").repeated(4000);
     const QByteArray lines = QByteArray("{\"i\":\"1\"}\n").repeated(4000);
+    const QByteArray twoLines = "{\"i\":\"1\"}\n{\"i\":\"2\"}\n";
     QTest::newRow("a 1 MB attribute of the root over 4,000 items")
-        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines;
+        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines << true
+        << 160;
     QTest::newRow("a 40 MB comment between two items")
-        << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>1</i></r>")
-        << QByteArray("{\"i\":\"1\"}\n{\"i\":\"1\"}\n");
+        << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>2</i></r>")
+        << twoLines << true << 160;
     QTest::newRow("50 MB of white space before the root")
         << QByteArray() << '\n'
-        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines;
+        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines << true << 160;
     QTest::newRow("a 50 MB comment before the root")
-        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines;
+        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines
+        << true << 160;
+    // Qt's reader holds a text or a comment whole while it reads it, at two bytes a character;
+    // a pipe's text is held since the last item written, in case the reading reads it again.
+    QTest::newRow("300 MB of the root's text between two items")
+        << QByteArray("<r><i>1</i>") << 'x' << 300 * 1000 * 1000 << QByteArray("<i>2</i></r>")
+        << twoLines << false << 256;
+    QTest::newRow("a 300 MB comment between two items")
+        << QByteArray("<r><i>1</i><!--") << 'c' << 300 * 1000 * 1000
+        << QByteArray("--><i>2</i></r>") << twoLines << false << 256;
+    QTest::newRow("150 MB of white space before the root")
+        << QByteArray() << '\n'
+        << 150 * 1000 * 1000 << QByteArray("<r><i>1</i><i>2</i></r>") << twoLines << true << 256;
+    QTest::newRow("150 MB of the root's text between two items, its lines CRLF")
+        << QByteArray("<r><i>1</i>\r\n") << ' ' << 150 * 1000 * 1000
+        << QByteArray("a\r\n<i>2</i></r>") << twoLines << true << 256;
 }
 
 void ConvertCommandTest::itemsOutsideItemsCostLittle()
@@ -1762,24 +1868,42 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
     QFETCH(int, fillSize);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, output);
+    QFETCH(bool, piped);
+    QFETCH(int, peakLimitMb);
 
     const qint64 timeLimitMilliseconds = 10000;
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("document.xml"));
-    writeFile(path, before + QByteArray(fillSize, fill) + after);
-    const Measured measured = runMeasured({ QStringLiteral("--item-depth"), QStringLiteral("2"),
-                                              QStringLiteral("-j"), QStringLiteral("1"), path },
-        directory.filePath(QStringLiteral("lines")));
-    QCOMPARE(measured.exitCode, 0);
-    QVERIFY(measured.output == output);
+    QByteArray document = before + QByteArray(fillSize, fill) + after;
+    writeFile(path, document);
+    if (!piped)
+        document.clear();
+    struct Route {
+        const char* name;
+        const char* jobs;
+        bool piped;
+    };
+    for (const Route& route : { Route { "a file, -j 1", "1", false },
+             Route { "a file, -j 4", "4", false }, Route { "a pipe, -j 4", "4", true } }) {
+        if (route.piped && !piped)
+            continue;
+        const Measured measured = runMeasured(
+            { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"),
+                QLatin1String(route.jobs), route.piped ? QStringLiteral("-") : path },
+            directory.filePath(QStringLiteral("lines")), route.piped ? &document : nullptr);
+        QVERIFY2(measured.exitCode == 0, route.name);
+        QVERIFY2(measured.output == output, route.name);
 #ifndef TAVREN_SANITIZED
-    // AddressSanitizer's shadow memory and quarantine say nothing of what the command holds.
-    // Qt's reader holds a comment or a run of white space whole, at two bytes a character.
-    const qint64 peakLimitKilobytes = 160 * 1024;
-    QVERIFY2(measured.peakKilobytes < peakLimitKilobytes, qPrintable(peakOf(measured)));
+        // AddressSanitizer's shadow memory and quarantine say nothing of what the command
+        // holds.
+        const qint64 peakLimitKilobytes = peakLimitMb * 1024;
+        QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + peakOf(measured)));
 #endif
-    QVERIFY2(measured.milliseconds < timeLimitMilliseconds, qPrintable(timeOf(measured)));
+        QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + timeOf(measured)));
+    }
 }
 
 // The DOCTYPE and the ancestors' start tags, however long, are read and copied a few times at

@@ -140,6 +140,13 @@ void MarkupScannerTest::scans_data()
     QTest::newRow("comment holding a CDATA end and quotes")
         << QByteArray("<r><a><!-- ]]> ' \" </a> --></a></r>") << 2
         << QStringLiteral("r > <a><!-- ]]> ' \" </a> --></a>");
+    // Text and comments are read in steps; a step may end inside a character or "-->".
+    QTest::newRow("text and a comment of characters of several bytes")
+        << QByteArray("<r>\xC3\xA4\xE2\x82\xAC\xF0\x9D\x84\x9E<!-- \xC3\xA4-\xE2\x82\xAC--"
+                      "\xF0\x9D\x84\x9E --><a>\xC3\xA4</a>\xE2\x82\xAC</r>")
+        << 2 << QStringLiteral("r > <a>\u00E4</a>");
+    QTest::newRow("comment ending in dashes") << QByteArray("<r><!-- - -- ---><a/><!----><b/></r>")
+                                              << 2 << QStringLiteral("r > <a/> | r > <b/>");
     QTest::newRow("CDATA holding tags")
         << QByteArray("<r><![CDATA[<b/>]]><a><![CDATA[</a><b>]]></a></r>") << 2
         << QStringLiteral("r > <a><![CDATA[</a><b>]]></a>");

@@ -5,6 +5,7 @@
 #include "command_line/progress.h"
 #include "command_line/standard_streams.h"
 #include "conversion/convert_in_order.h"
+#include "items/address_space.h"
 #include "items/item_selection.h"
 #include "output/standard_output.h"
 #include "output/stream_items.h"
@@ -196,6 +197,8 @@ template <typename Run> ExitStatus reportingMemory(const Run& run)
 
 int main(int argc, char* argv[])
 {
+    // Before any thread asks glibc for a heap of its own.
+    fitHeapsToAddressSpace();
     std::set_terminate(onTerminate);
     // Before Qt opens anything of its own.
     const ClosedStreams closed = reserveClosedStandardStreams();
@@ -389,8 +392,10 @@ int main(int argc, char* argv[])
                                               + written->listed.join(QStringLiteral(" --list "))));
         const ItemSelection partSelection
             = written->selection->listing(listedNames(written->listed));
-        return reportingMemory(
-            [&] { return streamOnePart(file, *written, number, partSelection, threads); });
+        return reportingMemory([&] {
+            return streamOnePart(
+                file, *written, number, partSelection, itemThreadsThatFit(threads));
+        });
     }
     if (closed.input && files.contains(QStringLiteral("-"))) {
         printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));
@@ -399,7 +404,8 @@ int main(int argc, char* argv[])
     const tavren::ListedNames listedMembers = listedNames(listed);
     if (selection) {
         const ItemSelection listing = selection->listing(listedMembers);
-        return reportingMemory([&] { return streamFiles(files, listing, threads); });
+        return reportingMemory(
+            [&] { return streamFiles(files, listing, itemThreadsThatFit(threads)); });
     }
     // One document takes all the threads; several take one each.
     return reportingMemory([&] {

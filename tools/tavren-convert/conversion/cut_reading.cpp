@@ -7,6 +7,7 @@
 #include "items/mapped_text.h"
 #include "items/text_position.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 // The reading thread only scans the bytes, so more threads take little from it: another starts
 // as soon as a batch's worth of items waits, and a document of a few megabytes gets them all.
 constexpr qsizetype backlogForAnotherThread = 64 * 1024;
+constexpr std::size_t countingStep = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -67,12 +69,26 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
     // Where a failure would have the reading go on from is counted as the reading goes, while
     // its text is still at hand.
     PositionCounter counted;
-    const std::function<bool()> beforeRead = [&] {
+    std::size_t countedTo = 0;
+    const auto forget = [&] {
         pipeline.release(skeleton.itemsPassed());
         const qint64 delivered = batchesDelivered;
         const std::size_t end = skeleton.deliveredEnd(delivered);
-        counted.countTo(document.text(), end);
-        document.forgetBefore(skeleton.neededFrom(delivered), end, skeleton.keptSpans());
+        const std::size_t needed = skeleton.neededFrom(delivered);
+        const std::vector<KeptSpan> kept = skeleton.keptSpans();
+        // Counting reads all the text since it last counted: a long stretch outside the items
+        // is counted and let go of in steps, so that it is never at hand whole.
+        while (countedTo < end) {
+            countedTo = std::min(end, countedTo + countingStep);
+            counted.countTo(document.text(), countedTo);
+            document.forgetBefore(std::min(needed, countedTo), countedTo, kept);
+        }
+        document.forgetBefore(needed, end, kept);
+    };
+    // A long run that Qt's reader is given little of is scanned through between two reads.
+    skeleton.whileShortening(forget);
+    const std::function<bool()> beforeRead = [&] {
+        forget();
         // On one thread the lines are delivered here, and written before the input may keep
         // the reading waiting.
         return pipeline.flush() && (threads > 1 || idle());

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 // Pages are handed back this many bytes at a time, so the calls cost nothing beside the reading.
@@ -60,6 +62,20 @@ bool MappedDocument::intact() const
     struct stat status;
     return !guardedPagesPastEnd(guard) && fstat(file.handle(), &status) == 0
         && status.st_size >= qint64(text.size());
+}
+
+void MappedDocument::forgetAgain(std::size_t begin, std::size_t end)
+{
+#ifdef MADV_DONTNEED
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t from = (begin + page - 1) / page * page;
+    const std::size_t to = std::min(end, forgotten) / page * page;
+    if (to > from)
+        madvise(const_cast<char*>(text.data()) + from, to - from, MADV_DONTNEED);
+#else
+    (void)begin;
+    (void)end;
+#endif
 }
 
 void MappedDocument::forgetBefore(std::size_t offset)

@@ -28,6 +28,8 @@ public:
     // Hands the pages before `offset` back to the system, which reads them again should they be
     // touched: the file's pages would otherwise count in the process's memory to the end.
     void forgetBefore(std::size_t offset);
+    // Hands back the pages from `begin` to `end` once more, after they were read again.
+    void forgetAgain(std::size_t begin, std::size_t end);
 
 private:
     QFile file;

@@ -21,9 +21,16 @@ public:
     bool wouldWait() const override { return false; }
     bool intact() const override { return document.intact(); }
     // The file's pages are read again should they be touched, so none needs keeping.
-    void forgetBefore(std::size_t needed, std::size_t, const std::vector<KeptSpan>&) override
+    // Where the reading may resume is found by counting the text up to it, which reads pages
+    // that may have been handed back before: they go again once counted.
+    void forgetBefore(
+        std::size_t needed, std::size_t resumable, const std::vector<KeptSpan>&) override
     {
         document.forgetBefore(std::size_t(mark) + needed);
+        if (resumable > recounted) {
+            document.forgetAgain(std::size_t(mark) + recounted, std::size_t(mark) + resumable);
+            recounted = resumable;
+        }
     }
     qint64 inputRead(std::size_t scanned) const override { return mark + qint64(scanned); }
     qint64 inputSize() const override { return qint64(all.size()); }
@@ -32,6 +39,7 @@ private:
     MappedDocument document;
     std::string_view all;
     qint64 mark = 0;
+    std::size_t recounted = 0; // pages before it that the count read are handed back
 };
 
 #endif // TAVREN_CONVERT_MAPPED_TEXT_H

@@ -179,9 +179,36 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
     const std::size_t step = bytes == 0 ? 1 : bytes;
     const std::size_t goal = step >= size - position_ ? size : position_ + step;
     while (position_ < goal) {
-        const std::size_t at = find(text_, '<', position_);
+        if (inComment_) {
+            // A comment is read in steps, as a run of text is. The last two bytes looked at may
+            // begin its end, and are looked at again.
+            const std::size_t limit = size - goal <= 2 ? size : goal + 2;
+            const std::size_t found = text_.substr(0, limit).find("-->", position_);
+            if (found != npos) {
+                position_ = found + 3;
+                inComment_ = false;
+                continue;
+            }
+            std::size_t stop = std::max(position_, limit - std::min<std::size_t>(limit, 2));
+            while (stop < size && (static_cast<unsigned char>(text_[stop]) & 0xC0) == 0x80)
+                ++stop;
+            position_ = stop;
+            if (limit == size) {
+                if (complete_)
+                    return status_ = Status::Declined;
+                reportOutside(position_, sink);
+                return status_ = Status::NeedsMore;
+            }
+            break;
+        }
+        const std::size_t at = find(text_.substr(0, goal), '<', position_);
         if (at == npos) {
-            position_ = size;
+            // A run of text is handed on as far as it is scanned, ending between characters, so
+            // that however long it is, it is read and let go of in steps.
+            std::size_t stop = goal;
+            while (stop < size && (static_cast<unsigned char>(text_[stop]) & 0xC0) == 0x80)
+                ++stop;
+            position_ = stop;
             break;
         }
         if (at + 1 >= size)
@@ -198,6 +225,11 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
             ancestors_.pop_back();
             ++ancestry_;
         } else if (next == '?' || next == '!') {
+            if (startsWith(text_, at, "<!--")) {
+                inComment_ = true;
+                position_ = at + 4;
+                continue;
+            }
             if (startsWith(text_, at, "<!DOCTYPE")) {
                 if (rootSeen_ || !doctype_.empty())
                     return declineOrWait(at, sink);

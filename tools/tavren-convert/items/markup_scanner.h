@@ -104,6 +104,7 @@ private:
     std::uint64_t ancestry_ = 0;
     std::string_view doctype_;
     bool rootSeen_ = false;
+    bool inComment_ = false; // position_ lies in a comment, whose end is still to be found
     Status status_ = Status::Going;
 };
 

@@ -67,11 +67,27 @@ std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QStrin
 
 std::optional<DecodedPiece> SkeletonSource::next()
 {
-    while (segments.empty()) {
-        if (!scanOn())
-            return std::nullopt;
+    QByteArray piece;
+    // A piece of a long run may shorten to nothing.
+    while (piece.isEmpty()) {
+        while (segments.empty()) {
+            if (scanOn())
+                continue;
+            if (status != Converted)
+                return std::nullopt;
+            // The end of a run that the text ends in.
+            pieceUnits = 0;
+            appendShortened({}, piece);
+            if (piece.isEmpty())
+                return std::nullopt;
+            break;
+        }
+        if (!piece.isEmpty())
+            break;
+        piece = takePiece();
+        if (piece.isEmpty() && shortening)
+            shortening();
     }
-    QByteArray piece = takePiece();
     QString decoded = decoder(piece);
     if (decoder.hasError() || decoded.size() != pieceUnits)
         return fail(NotConverted, QStringLiteral("bytes that are not UTF-8"));
@@ -172,9 +188,10 @@ QByteArray SkeletonSource::takePiece()
     while (!segments.empty() && std::size_t(piece.size()) < limits.bytesPerPiece) {
         Segment& segment = segments.front();
         if (segment.items > 0) {
+            // What a run held back goes before the placeholder that ends it.
+            appendShortened({}, piece);
             placeholders.push_back({ skeletonUnits + pieceUnits, segment.items });
-            piece.append(placeholder, placeholderSize);
-            pieceUnits += placeholderSize;
+            appendShortened(std::string_view(placeholder, placeholderSize), piece);
             segments.pop_front();
             continue;
         }
@@ -184,14 +201,23 @@ QByteArray SkeletonSource::takePiece()
         while (segment.begin + size < segment.end
             && (static_cast<unsigned char>(text[segment.begin + size]) & 0xC0) == 0x80)
             ++size;
-        const std::string_view bytes = text.substr(segment.begin, size);
-        piece.append(bytes.data(), qsizetype(bytes.size()));
-        pieceUnits += utf16Units(bytes);
+        appendShortened(text.substr(segment.begin, size), piece);
         segment.begin += size;
         if (segment.begin == segment.end)
             segments.pop_front();
     }
     return piece;
+}
+
+void SkeletonSource::appendShortened(std::string_view bytes, QByteArray& piece)
+{
+    const qsizetype before = piece.size();
+    if (bytes.empty())
+        runs.finish(piece);
+    else
+        runs.feed(bytes, piece);
+    pieceUnits += utf16Units(
+        std::string_view(piece.constData() + before, std::size_t(piece.size() - before)));
 }
 
 void SkeletonSource::outside(std::size_t begin, std::size_t end)

@@ -9,6 +9,7 @@
 #include "items/item_reader.h"
 #include "items/item_selection.h"
 #include "items/markup_scanner.h"
+#include "items/outside_runs.h"
 #include "items/resumption.h"
 #include "reading/text_source.h"
 
@@ -39,6 +40,10 @@ public:
     // of its name, whose translation holds the rest of the tree; `doctypeEnd` where the DOCTYPE
     // ends in it, in bytes (0 without one), which is where it ends in the text.
     void writeValues(tavren::JsonLayout layout, std::string& skeleton, std::size_t& doctypeEnd);
+
+    // Called while a long run outside the items is scanned through to give Qt's reader a
+    // piece, as it would be between two pieces.
+    void whileShortening(std::function<void()> step) { shortening = std::move(step); }
 
     std::optional<DecodedPiece> next() override;
     ExitStatus failureStatus() const override { return status; }
@@ -96,6 +101,10 @@ private:
     QString reason;
 
     QByteArray takePiece();
+    // Appends `bytes` of the skeleton to `piece`, shortened, and counts what went in.
+    void appendShortened(std::string_view bytes, QByteArray& piece);
+    OutsideRuns runs;
+    std::function<void()> shortening;
 
     // What the scans cut and the reader has not been given yet, in order: text outside the
     // items, or a placeholder for the items from `begin` on.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "items/streamed_text.h"
 
+#include "items/address_space.h"
 #include "reading/xml_declaration.h"
 
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -18,6 +20,10 @@ namespace {
 // reader alone.
 constexpr std::size_t roomsToTry[]
     = { std::size_t(1) << 44, std::size_t(1) << 40, std::size_t(1) << 36, std::size_t(1) << 32 };
+// Under a limit on the address space, the room counts against it whole, written or not: it
+// takes this share of what the limit leaves, or less, down to the least worth reserving.
+constexpr std::size_t limitedRoomShare = 4;
+constexpr std::size_t leastLimitedRoom = std::size_t(1) << 20;
 // Pages are handed back this many bytes at a time, so the calls cost nothing beside the reading.
 constexpr std::size_t forgetBytesAtLeast = 4 * 1024 * 1024;
 // How far the input is read past what the reading waits for.
@@ -69,14 +75,24 @@ bool StreamedText::reserve()
 {
     if (sizeof(void*) < 8)
         return false;
-    for (const std::size_t tried : roomsToTry) {
+    const auto tryRoom = [&](std::size_t tried) {
         void* reserved = mmap(nullptr, tried, PROT_READ | PROT_WRITE,
             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (reserved != MAP_FAILED) {
-            base = static_cast<char*>(reserved);
-            room = tried;
+        if (reserved == MAP_FAILED)
+            return false;
+        base = static_cast<char*>(reserved);
+        room = tried;
+        return true;
+    };
+    if (const std::optional<std::size_t> left = addressSpaceLeft()) {
+        const std::size_t page = pageSize();
+        for (std::size_t tried = *left / limitedRoomShare / page * page;
+             tried >= leastLimitedRoom && !tryRoom(tried); tried /= 2) { }
+        return base;
+    }
+    for (const std::size_t tried : roomsToTry) {
+        if (tryRoom(tried))
             break;
-        }
     }
     return base;
 }
@@ -140,6 +156,9 @@ bool StreamedText::append(const QByteArray& bytes)
 {
     const auto count = std::size_t(bytes.size());
     if (count > room - written) {
+        // Set before the reading is told the text ended, as the rest then comes from here.
+        overflow = bytes;
+        outgrown = true;
         cutShort = true;
         return false;
     }
@@ -156,6 +175,25 @@ bool StreamedText::appendClosing()
     const bool appended = append(closing);
     closing.clear();
     return appended;
+}
+
+std::optional<QByteArray> StreamedText::beyondRoom()
+{
+    if (!outgrown || beyondEnded)
+        return std::nullopt;
+    // The thread that reads ahead has stopped at the full room.
+    if (reader.joinable())
+        reader.join();
+    if (!overflow.isEmpty())
+        return std::exchange(overflow, QByteArray());
+    std::optional<DecodedPiece> piece = input.next();
+    bytesRead = input.bytesRead();
+    if (piece)
+        return std::move(piece->utf8);
+    beyondEnded = true;
+    if (input.failureStatus() != Converted || closing.isEmpty())
+        return std::nullopt;
+    return std::exchange(closing, QByteArray());
 }
 
 void StreamedText::publish(bool ended)

@@ -51,6 +51,11 @@ public:
     qint64 inputRead(std::size_t) const override { return bytesRead; }
     qint64 inputSize() const override { return input.size(); }
 
+    // Once the text has outgrown the room and the reading has taken all of it: the rest of
+    // the input in UTF-8, a piece at a time, read on the calling thread, the closing last;
+    // nothing at its end or failure, or where the text fitted.
+    std::optional<QByteArray> beyondRoom();
+
     // Why the input ended, once complete().
     ExitStatus failureStatus() const { return input.failureStatus(); }
     const QString& failure() const { return input.failure(); }
@@ -91,6 +96,9 @@ private:
     bool stopping = false;
     std::exception_ptr readFailure;
     std::atomic<bool> cutShort = false;
+    bool outgrown = false; // the room was full: `overflow` and the input's rest remain
+    QByteArray overflow; // what did not fit
+    bool beyondEnded = false;
     std::atomic<qint64> bytesRead = 0;
     std::size_t written = 0; // the reading thread's own count of `arrived`
     std::thread reader;

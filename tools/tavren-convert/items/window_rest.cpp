@@ -15,8 +15,14 @@ WindowRest::WindowRest(StreamedText& text, std::size_t from, qint64 pieceSize)
 
 std::optional<DecodedPiece> WindowRest::next()
 {
-    if (at >= text.text().size() && !text.grow(1))
-        return std::nullopt;
+    if (at >= text.text().size() && !text.grow(1)) {
+        // Past a room that the text outgrew, the input is read on from where the room ended.
+        std::optional<QByteArray> beyond = text.beyondRoom();
+        if (!beyond)
+            return std::nullopt;
+        QString decoded = QStringDecoder(QStringConverter::Utf8, documentDecodingFlags)(*beyond);
+        return DecodedPiece { std::move(decoded), std::move(*beyond) };
+    }
     const std::string_view held = text.text();
     std::size_t size = std::min(pieceSize, held.size() - at);
     // The window holds whole characters; a piece ends between two.
