@@ -11,6 +11,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 # The shared module is imported from the source tree, which the tests leave as they found it.
@@ -526,6 +527,43 @@ class Interrupted(DriverTest):
             with self.subTest(signal=number.name):
                 shutil.rmtree(self.outdir, ignore_errors=True)
                 self.interrupt(number, to_group)
+
+    def test_a_signal_as_the_run_starts_leaves_no_traceback_nor_temporary_file(self):
+        # Moments from the plan to the local cluster's start, when its workers are half made:
+        # Ctrl-C there is ignored (the run goes on) and SIGTERM ends the run once it has started.
+        parts = [{"lines": lines_of(k, 2), "sleep": 2} for k in range(1, 3)]
+        self.write_document(parts)
+        for number, to_group in ((signal.SIGINT, True), (signal.SIGTERM, False)):
+            for delay in (0.2, 0.35, 0.5, 0.7, 0.9):
+                with self.subTest(signal=number.name, delay=delay):
+                    shutil.rmtree(self.outdir, ignore_errors=True)
+                    driver = subprocess.Popen(
+                        [sys.executable, DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE,
+                         "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                        start_new_session=True, env=self.environment)
+                    try:
+                        time.sleep(delay)
+                        if to_group:
+                            os.killpg(driver.pid, number)
+                        else:
+                            driver.send_signal(number)
+                        output, errors = driver.communicate(timeout=60)
+                        wait_for(lambda: not session_members(driver.pid), "end of the cluster",
+                                 seconds=10)
+                    finally:
+                        for pid in session_members(driver.pid):
+                            os.kill(pid, signal.SIGKILL)
+                    if driver.returncode == 0:
+                        self.assertEqual((number, output, errors), (signal.SIGINT, "", ""))
+                        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+                    else:
+                        self.assertEqual((driver.returncode, output, errors), (
+                            -number, "", f"tavren-dask: ended by {number.name}, without"
+                                         " _SUCCESS\n"))
+                    if os.path.exists(self.outdir):
+                        self.assertNoRunLeft()
+                    self.assertEqual(os.listdir(self.temporary), [])
 
     def interrupt(self, number, to_group):
         marker = os.path.join(self.folder, f"hanging-part-{number}")
