@@ -11,8 +11,12 @@
 //
 // The first byte picks the items (every element at depth 1, 2 or 3, or those at /*/a) or the
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
-// fill several, and batches hold the items of one parent or of several.
+// fill several, and batches hold the items of one parent or of several. Items and the whole
+// document are compared a second time with the names of the first elements at depths 2 and 3
+// written as lists.
 #include "cut_comparison.h"
+#include "names_to_list.h"
+#include "reading/xml_decoding.h"
 
 #include <QtCore/QFile>
 
@@ -99,14 +103,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || file.write(reinterpret_cast<const char*>(data) + 1, textSize) != textSize)
             std::abort();
     }
+    const tavren::ListedNames listed = listedNames(namesToList(
+        decodeXml(QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1)).text));
     QString disagreement;
     if ((data[0] & 0x04) == 0) {
-        disagreement = cutDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
+        const ItemSelection selection = selectionFor(data[0]);
+        disagreement = cutDisagreement(path, selection, nullptr, limitsFor(data[0]));
+        if (disagreement.isEmpty() && !listed.empty()) {
+            disagreement
+                = cutDisagreement(path, selection.listing(listed), nullptr, limitsFor(data[0]));
+            if (!disagreement.isEmpty())
+                disagreement.prepend(QStringLiteral("listing: "));
+        }
     } else {
         CutRoute route {};
         for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
             if (disagreement.isEmpty())
                 disagreement = wholeDisagreement(path, format, &route, limitsFor(data[0]));
+            if (disagreement.isEmpty() && !listed.empty()) {
+                CutRoute listedRoute {};
+                disagreement = wholeDisagreement(path, format, &listedRoute, limitsFor(data[0]),
+                    tavren::maxJsonTextSize, listed);
+                if (!disagreement.isEmpty())
+                    disagreement.prepend(QStringLiteral("listing: "));
+            }
         }
         // Taken, the text is UTF-8, which Qt decodes as the command does but for a leading
         // byte order mark, which it keeps.

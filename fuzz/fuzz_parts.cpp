@@ -10,8 +10,12 @@
 // (inside tags, attribute values, comments, CDATA sections, processing instructions, the
 // DOCTYPE, references, multi-byte characters, between CR and LF). The plan moves each to the next
 // item's start. Two of its bits also make the parts' cut reading take a batch for each item, and
-// give way to Qt's reader at any construct of over 300 bytes.
+// give way to Qt's reader at any construct of over 300 bytes. Each input runs a second time with
+// the names of the first elements at depths 2 and 3 written as lists, which the plan carries to
+// its parts.
+#include "names_to_list.h"
 #include "parts_comparison.h"
+#include "reading/xml_decoding.h"
 
 #include <QtCore/QFile>
 
@@ -76,12 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int depth = 1 + data[0] % 3;
     const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
-    const QString disagreement = partsDisagreement(
-        path, ItemSelection::atDepth(depth), parts, cutsFor(data[1]), nullptr, limitsFor(data[1]));
-    if (!disagreement.isEmpty()) {
-        std::fprintf(stderr, "depth %d, %d parts, cuts %d: %s\n", depth, parts, data[1],
-            disagreement.toUtf8().constData());
-        std::abort();
+    const tavren::ListedNames listed = listedNames(namesToList(
+        decodeXml(QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2)).text));
+    for (const tavren::ListedNames* names :
+        { static_cast<const tavren::ListedNames*>(nullptr), &listed }) {
+        if (names && names->empty())
+            continue;
+        const ItemSelection selection
+            = names ? ItemSelection::atDepth(depth).listing(*names) : ItemSelection::atDepth(depth);
+        const QString disagreement = partsDisagreement(
+            path, selection, parts, cutsFor(data[1]), nullptr, limitsFor(data[1]));
+        if (!disagreement.isEmpty()) {
+            std::fprintf(stderr, "depth %d, %d parts, cuts %d, %d names listed: %s\n", depth, parts,
+                data[1], names ? int(names->names().size()) : 0, disagreement.toUtf8().constData());
+            std::abort();
+        }
     }
     return 0;
 }

@@ -3,12 +3,15 @@
 
 // Holds tavren-convert's streaming of items against the whole document, on the same bytes and at
 // depths 1 to 3: the stream converts exactly when the whole document does, and then its lines
-// are the whole tree's elements at that depth in document order; else it fails alike.
+// are the whole tree's elements at that depth in document order; else it fails alike. At depth
+// 2 and by name it runs again with the names of the first elements at depths 2 and 3 written as
+// lists, which the lines hold as Tavren::transContentAsList gives them.
 //
 // The first byte picks how the rest is encoded (as given, UTF-16 with a mark, ISO-2022-JP) and
 // the second the size of the chunks that the stream reads. TAVREN_FUZZ_SKIP_STATEFUL set in the
 // environment leaves out the encoding with shift state.
 #include "conversion/convert_file.h"
+#include "names_to_list.h"
 #include "output/stream_items.h"
 #include "reading/xml_decoding.h"
 #include "stream_comparison.h"
@@ -127,11 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ItemSelection> selections;
     for (int depth = 1; depth <= 3; ++depth)
         selections.push_back(ItemSelection::atDepth(depth));
-    const QString itemName = nameAtDepth(decodeXml(*bytes).text, 2);
+    const QString text = decodeXml(*bytes).text;
+    const QString itemName = nameAtDepth(text, 2);
     QString error;
-    if (const std::optional<ItemSelection> byName
-        = ItemSelection::fromPath(QStringLiteral("//") + itemName, &error))
+    const std::optional<ItemSelection> byName
+        = ItemSelection::fromPath(QStringLiteral("//") + itemName, &error);
+    if (byName)
         selections.push_back(*byName);
+    const QStringList listed = namesToList(text);
+    if (!listed.isEmpty()) {
+        const tavren::ListedNames names = listedNames(listed);
+        selections.push_back(ItemSelection::atDepth(2).listing(names));
+        if (byName)
+            selections.push_back(byName->listing(names));
+    }
     for (const ItemSelection& selection : selections) {
         LineOutput lines;
         const StreamOutcome streamed = streamItems(
@@ -141,9 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString disagreement = streamDisagreement(
             *bytes, whole, selection, { streamed.status, takeOutput(), streamed.error });
         if (!disagreement.isEmpty()) {
-            std::fprintf(stderr, "items %s, chunks of %lld bytes: %s\n",
-                selection.where().toUtf8().constData(), static_cast<long long>(chunkSize),
-                disagreement.toUtf8().constData());
+            std::fprintf(stderr, "items %s, %d names listed, chunks of %lld bytes: %s\n",
+                selection.where().toUtf8().constData(), int(selection.listed().names().size()),
+                static_cast<long long>(chunkSize), disagreement.toUtf8().constData());
             std::abort();
         }
     }

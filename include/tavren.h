@@ -96,11 +96,20 @@ public:
     /**
      * \brief Converts \p text into its value tree.
      *
+     * \p text is the document's characters, already decoded. The encoding that its XML
+     * declaration names is not applied (the declaration is only markup here), so bytes
+     * decoded in another encoding give wrong characters and no error:
+     * `QString::fromUtf8(file.readAll())` of an ISO-8859-1 file turns every character beyond
+     * ASCII into U+FFFD, the replacement character. Decode a file as XML does, by its byte
+     * order mark, else by the encoding its declaration names, else as UTF-8, as tavren-convert
+     * does; the README (/usr/share/doc/libtavren-dev/ from the package) and the main page of
+     * this reference show how with QStringDecoder.
+     *
      * Every text is checked as verify() checks it, and only a well-formed one is converted.
      * Entities declared in a DOCTYPE reach the tree as written (ampersand, name, semicolon);
      * the predefined entities and character references are replaced.
      *
-     * \param text the document; only read
+     * \param text the document, decoded; only read
      * \return the value tree: a QVariantMap with one entry, keyed by the root element's name.
      *         A default-constructed (invalid) QVariant when verify() would give false, or for a
      *         tree that Qt's JSON reader, through which every tree passes, cannot read (Qt 6.4

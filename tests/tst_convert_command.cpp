@@ -88,6 +88,8 @@ private slots:
     void run();
     void decoding_data();
     void decoding();
+    void compressedInput_data();
+    void compressedInput();
     void writeErrors_data();
     void writeErrors();
     void severalFiles_data();
@@ -135,6 +137,8 @@ private slots:
     void partOfAnotherFile();
     void partsOfADocument_data();
     void partsOfADocument();
+    void listedMembers_data();
+    void listedMembers();
 };
 
 void ConvertCommandTest::run_data()
@@ -207,6 +211,37 @@ void ConvertCommandTest::run_data()
         << QStringList { "--help-all" } << QByteArray() << 2 << QByteArray()
         << QByteArray("tavren-convert: Unknown option 'help-all'.\n"
                       "Try 'tavren-convert --help' for more information.\n");
+    // An option of one value given twice would otherwise have the last win unseen.
+    const QByteArray usage = "Try 'tavren-convert --help' for more information.\n";
+    QTest::newRow("--item-path given twice")
+        << QStringList { "--item-path", "/shelf/book", "--item-path", "/shelf/empty", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --item-path given twice, as '/shelf/book' and '/shelf/empty'.\n"
+            + usage;
+    QTest::newRow("--item-depth given twice, the same both times")
+        << QStringList { "--item-depth", "2", "--item-depth", "2", "shelf.xml" } << QByteArray()
+        << 2 << QByteArray()
+        << "tavren-convert: --item-depth given twice, as '2' and '2'.\n" + usage;
+    QTest::newRow("--item-depth given twice, on standard input")
+        << QStringList { "--item-depth", "2", "--item-depth", "3" } << fixture("shelf.xml") << 2
+        << QByteArray() << "tavren-convert: --item-depth given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("--item-depth given twice for a plan")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--item-depth", "3", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --item-depth given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("-j given twice, by both its names")
+        << QStringList { "-j", "2", "--jobs", "4", "shelf.xml" } << QByteArray() << 2
+        << QByteArray() << "tavren-convert: -j given twice, as '2' and '4'.\n" + usage;
+    QTest::newRow("--plan given twice")
+        << QStringList { "--plan", "2", "--plan", "3", "--item-depth", "2", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan given twice, as '2' and '3'.\n" + usage;
+    QTest::newRow("--part given twice")
+        << QStringList { "--part", "1", "--part", "2", "--plan", "plan.json", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --part given twice, as '1' and '2'.\n" + usage;
+    QTest::newRow("--compact given twice is taken, having no value")
+        << QStringList { "--compact", "--compact" } << shelf << 0 << compact << QByteArray();
     QTest::newRow("no threads") << QStringList { "-j", "0", "shelf.xml" } << QByteArray() << 2
                                 << QByteArray()
                                 << QByteArray(
@@ -357,6 +392,8 @@ void ConvertCommandTest::decoding_data()
     QTest::newRow("a U+FEFF after the byte order mark, a character before the root")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<a/>") << 1 << QByteArray()
         << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
+    QTest::newRow("'BZh' without bzip2's block size after it is not taken for bzip2") << QByteArray(
+        "BZh0<a/>") << 1 << QByteArray() << QByteArray("<stdin>:1:1: error: Start tag expected.\n");
     QTest::newRow("UTF-16 declared in single bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>") << 1 << QByteArray()
         << QByteArray(
@@ -376,8 +413,97 @@ void ConvertCommandTest::decoding()
     QCOMPARE(result.exitCode, exitCode);
 }
 
-// Standard output is a full device, or a pipe whose reader has gone; the JSON is far larger
-// than a pipe holds, so the writer meets the closed pipe.
+// A compressed file, given by name or on standard input, on every route: no XML begins with a
+// compression format's magic number, so the message says what the file is and how to read it.
+// The script runs in a folder that holds the file, "$0" the command, "$1" the file's name.
+void ConvertCommandTest::compressedInput_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    struct Route {
+        const char* name;
+        const char* script;
+        bool onStandardInput;
+        int messages; // one for each time the file is given
+        const char* output;
+    };
+    const Route routes[] = {
+        { "whole, from the file", R"("$0" "$1")", false, 1, "" },
+        { "whole, from the file, -j 1", R"("$0" -j 1 "$1")", false, 1, "" },
+        { "whole, from the file, -j 4", R"("$0" -j 4 "$1")", false, 1, "" },
+        { "whole, standard input from the file", R"("$0" < "$1")", true, 1, "" },
+        { "whole, from a pipe", R"(cat "$1" | "$0")", true, 1, "" },
+        { "whole, from a pipe given as -, -j 1", R"(cat "$1" | "$0" -j 1 -)", true, 1, "" },
+        { "several files: its lines are null", R"("$0" -j 4 "$1" "$1")", false, 2, "null\nnull\n" },
+        { "items, from the file", R"("$0" --item-depth 2 "$1")", false, 1, "" },
+        { "items, from the file, -j 1", R"("$0" -j 1 --item-depth 2 "$1")", false, 1, "" },
+        { "items, from the file, -j 4", R"("$0" -j 4 --item-path /shelf/book "$1")", false, 1, "" },
+        { "items, standard input from the file", R"("$0" --item-depth 2 < "$1")", true, 1, "" },
+        { "items, from a pipe", R"(cat "$1" | "$0" --item-path /shelf/book)", true, 1, "" },
+        { "items, from a pipe, -j 1", R"(cat "$1" | "$0" -j 1 --item-depth 2)", true, 1, "" },
+        { "items, from a pipe, -j 4", R"(cat "$1" | "$0" -j 4 --item-depth 2 -)", true, 1, "" },
+        // A stream may hand over fewer bytes than the magic number first.
+        { "items, from a pipe that writes one byte first",
+            R"({ head -c 1 "$1"; sleep 0.2; tail -c +2 "$1"; } | "$0" --item-depth 2)", true, 1,
+            "" },
+        { "items, several files: no line of their own", R"("$0" --item-depth 2 "$1" "$1")", false,
+            2, "" },
+        { "items by name at any depth, Qt's reader alone", R"("$0" --item-path //book "$1")", false,
+            1, "" },
+        { "a part of its plan",
+            R"("$0" --plan 2 --item-depth 2 "$1" > plan.json && "$0" --part 1 --plan plan.json "$1")",
+            false, 1, "" },
+    };
+    struct Format {
+        const char* file;
+        const char* name;
+        const char* decompressor;
+    };
+    const Format formats[] = {
+        { "shelf.xml.zst", "zstd", "zstd -dc" },
+        { "shelf.xml.gz", "gzip", "gzip -dc" },
+        { "shelf.xml.xz", "xz", "xz -dc" },
+        { "shelf.xml.bz2", "bzip2", "bzip2 -dc" },
+    };
+    for (const Format& format : formats) {
+        for (const Route& route : routes) {
+            const QByteArray message = QByteArray(route.onStandardInput ? "<stdin>" : format.file)
+                + ": error: " + format.name + "-compressed, not XML; decompress it first: "
+                + format.decompressor + " FILE | tavren-convert ... -\n";
+            QTest::addRow("%s, %s", format.name, route.name)
+                << QString::fromUtf8(route.script) << QString::fromUtf8(format.file)
+                << QByteArray(route.output) << message.repeated(route.messages);
+        }
+    }
+}
+
+void ConvertCommandTest::compressedInput()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(file), fixture(qPrintable(file)));
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral(TAVREN_CONVERT), file });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), errors);
+    QCOMPARE(process.readAllStandardOutput(), output);
+    // The status of a document that does not decode.
+    QCOMPARE(process.exitCode(), 1);
+}
+
+// Standard output is a full device, a file at the size limit, or a pipe whose reader has gone;
+// the JSON is far larger than a pipe holds, so the writer meets the closed pipe.
 void ConvertCommandTest::writeErrors_data()
 {
     QTest::addColumn<QString>("script");
@@ -388,6 +514,9 @@ void ConvertCommandTest::writeErrors_data()
     QTest::newRow("full device") << QStringLiteral(
         "\"$0\" \"$1\" > /dev/full; echo \"exit $?\" >&2")
                                  << noSpace + "exit 2\n";
+    QTest::newRow("file size limit")
+        << QStringLiteral("(ulimit -f 10; \"$0\" \"$1\" > \"$1.json\"; echo \"exit $?\" >&2)")
+        << QByteArray("tavren-convert: cannot write output: File too large\nexit 2\n");
     QTest::newRow("closed pipe, signal ignored") << QStringLiteral(
         "trap '' PIPE; { \"$0\" \"$1\"; echo \"exit $?\" >&2; } | head -c 1 > /dev/null")
                                                  << brokenPipe + "exit 2\n";
@@ -1014,6 +1143,21 @@ void ConvertCommandTest::progressOnATerminal_data()
         << 0;
     QTest::newRow("a pipe into the whole-document conversion shows nothing")
         << slowInput + QStringLiteral(" | \"$0\" > /dev/null") << QString() << 0;
+    // There the progress line would stand in front of the next line of output, glued to it.
+    const QString line = QStringLiteral("\\{\"a\":\"1\"\\}\\r\\n");
+    QTest::newRow("standard output on the same terminal: the output alone")
+        << slowInput + QStringLiteral(" | \"$0\" --item-depth 2 >&2") << line << 0;
+    QTest::newRow("standard output on the same terminal opened by its name: the output alone")
+        << slowInput + QStringLiteral(" | \"$0\" --item-path /r/a > \"$(tty <&2)\"") << line << 0;
+    QTest::newRow("several files, standard output on the same terminal: the output alone")
+        << QStringLiteral("mkfifo \"$1/input.xml\"; printf '<b/>' > \"$1/b.xml\"; ") + slowInput
+            + QStringLiteral(" > \"$1/input.xml\" & \"$0\" -j 1 \"$1/input.xml\" \"$1/b.xml\" >&2; "
+                             "wait")
+        << QStringLiteral("\\{\"r\":\\{\"a\":\"1\"\\}\\}\\r\\n\\{\"b\":null\\}\\r\\n") << 0;
+    // /dev/tty is the terminal that controls the process: here the one on standard error.
+    QTest::newRow("standard output on /dev/tty, the same terminal: the output alone") << slowInput
+            + QStringLiteral(" | setsid -w -c sh -c 'exec \"$0\" --item-depth 2 <&3 > /dev/tty' "
+                             "\"$0\" 3<&0 <&2") << line << 0;
     // The command takes the shell's place, so that the signal reaches it; it comes while the
     // command waits for the input, the progress shown.
     QTest::newRow("SIGINT while the progress is shown clears it")
@@ -1880,6 +2024,18 @@ void ConvertCommandTest::partUsageErrors_data()
         << "tavren-convert: --part chooses the items that its plan was made for: --item-depth "
            "2.\n"
             + usageHint;
+    QTest::newRow("other lists than the plan's")
+        << QStringList { "--part", "1", "--plan", "plan.json", "--list", "a", "document.xml" }
+        << "tavren-convert: --part writes the lists that its plan was made for: no --list.\n"
+            + usageHint;
+    QTest::newRow("an attribute's name to list")
+        << QStringList { "--list", "@a", "document.xml" }
+        << "tavren-convert: --list needs an element's name, not '@a'.\n" + usageHint;
+    QTest::newRow("the text's name to list")
+        << QStringList { "--list", "#text", "--item-depth", "2", "document.xml" }
+        << "tavren-convert: --list needs an element's name, not '#text'.\n" + usageHint;
+    QTest::newRow("no name to list") << QStringList { "--list", "",
+        "document.xml" } << "tavren-convert: --list needs an element's name, not ''.\n" + usageHint;
     QTest::newRow("a plan that cannot be read")
         << QStringList { "--part", "1", "--plan", "no-such.json", "document.xml" }
         << QByteArray("tavren-convert: cannot read no-such.json: No such file or directory\n");
@@ -2027,6 +2183,148 @@ void ConvertCommandTest::partsOfADocument()
     QCOMPARE(lines, whole.output);
     QCOMPARE(whole.exitCode, failureAt >= 0 ? 1 : 0);
     QCOMPARE(whole.errors, errors);
+}
+
+void ConvertCommandTest::listedMembers_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("items"); // the option that chooses them
+    QTest::addColumn<QStringList>("listed"); // each given to --list
+    QTest::addColumn<QByteArray>("lines"); // the items' lines
+    QTest::addColumn<QByteArray>("whole"); // the whole document, compact
+
+    const QStringList depth2 { "--item-depth", "2" };
+    const QByteArray shapes
+        = "<x><r><t>a</t></r><r><t l=\"en\">b</t></r><r><t>c</t><t>d</t></r><r><t/></r><r/></x>";
+    QTest::newRow("five shapes of one name, none listed")
+        << shapes << depth2 << QStringList()
+        << QByteArray("{\"r\":{\"t\":\"a\"}}\n{\"r\":{\"t\":{\"#text\":\"b\",\"@l\":\"en\"}}}\n"
+                      "{\"r\":{\"t\":[\"c\",\"d\"]}}\n{\"r\":{\"t\":null}}\n{\"r\":null}\n")
+        << QByteArray("{\"x\":{\"r\":[{\"t\":\"a\"},{\"t\":{\"#text\":\"b\",\"@l\":\"en\"}},"
+                      "{\"t\":[\"c\",\"d\"]},{\"t\":null},null]}}\n");
+    const QByteArray shapesListed
+        = "{\"r\":{\"t\":[\"a\"]}}\n{\"r\":{\"t\":[{\"#text\":\"b\",\"@l\":\"en\"}]}}\n"
+          "{\"r\":{\"t\":[\"c\",\"d\"]}}\n{\"r\":{\"t\":[]}}\n{\"r\":null}\n";
+    const QByteArray shapesListedWhole
+        = "{\"x\":{\"r\":[{\"t\":[\"a\"]},{\"t\":[{\"#text\":\"b\",\"@l\":"
+          "\"en\"}]},{\"t\":[\"c\",\"d\"]},{\"t\":[]},null]}}\n";
+    QTest::newRow("five shapes of one name: a string, an object, a list, null, absent")
+        << shapes << depth2 << QStringList { "t" } << shapesListed << shapesListedWhole;
+    QTest::newRow("a name given twice")
+        << shapes << depth2 << QStringList { "t", "t" } << shapesListed << shapesListedWhole;
+    QTest::newRow("a name that no element has")
+        << shapes << depth2 << QStringList { "t", "z" } << shapesListed << shapesListedWhole;
+    QTest::newRow("the same name nested, a list inside a list's element")
+        << QByteArray("<x><r><t><t>a</t><t/></t></r><r><t><t><t>b</t></t></t></r></x>") << depth2
+        << QStringList { "t" }
+        << QByteArray("{\"r\":{\"t\":[{\"t\":[\"a\",null]}]}}\n"
+                      "{\"r\":{\"t\":[{\"t\":[{\"t\":[\"b\"]}]}]}}\n")
+        << QByteArray("{\"x\":{\"r\":[{\"t\":[{\"t\":[\"a\",null]}]},"
+                      "{\"t\":[{\"t\":[{\"t\":[\"b\"]}]}]}]}}\n");
+    QTest::newRow("the items' own name, listed inside them only")
+        << QByteArray("<x><t>a</t><t><t>b</t></t></x>") << QStringList { "--item-path", "//t" }
+        << QStringList { "t" } << QByteArray("{\"t\":\"a\"}\n{\"t\":{\"t\":[\"b\"]}}\n")
+        << QByteArray("{\"x\":{\"t\":[\"a\",{\"t\":[\"b\"]}]}}\n");
+    QTest::newRow("the root's own name, listed inside it only")
+        << QByteArray("<x><y><x>i</x></y></x>") << depth2 << QStringList { "x" }
+        << QByteArray("{\"y\":{\"x\":[\"i\"]}}\n")
+        << QByteArray("{\"x\":{\"y\":{\"x\":[\"i\"]}}}\n");
+    QTest::newRow("an attribute of the listed name stays")
+        << QByteArray("<x><r t=\"1\"><t>a</t></r><r t=\"2\"/></x>") << depth2 << QStringList { "t" }
+        << QByteArray("{\"r\":{\"@t\":\"1\",\"t\":[\"a\"]}}\n{\"r\":{\"@t\":\"2\"}}\n")
+        << QByteArray("{\"x\":{\"r\":[{\"@t\":\"1\",\"t\":[\"a\"]},{\"@t\":\"2\"}]}}\n");
+    QTest::newRow("text beside a listed element stays")
+        << QByteArray("<x><r>t1<t>a</t></r></x>") << depth2 << QStringList { "t" }
+        << QByteArray("{\"r\":{\"#text\":\"t1\",\"t\":[\"a\"]}}\n")
+        << QByteArray("{\"x\":{\"r\":{\"#text\":\"t1\",\"t\":[\"a\"]}}}\n");
+    const QByteArray prefixed = "<x xmlns:p=\"urn:p\"><r><p:t>a</p:t><t>b</t></r></x>";
+    QTest::newRow("a prefixed name, which the name alone does not list")
+        << prefixed << depth2 << QStringList { "p:t" }
+        << QByteArray("{\"r\":{\"p:t\":[\"a\"],\"t\":\"b\"}}\n")
+        << QByteArray("{\"x\":{\"@xmlns:p\":\"urn:p\",\"r\":{\"p:t\":[\"a\"],\"t\":\"b\"}}}\n");
+    QTest::newRow("a name without its prefix, which the prefixed one does not take")
+        << prefixed << depth2 << QStringList { "t" }
+        << QByteArray("{\"r\":{\"p:t\":\"a\",\"t\":[\"b\"]}}\n")
+        << QByteArray("{\"x\":{\"@xmlns:p\":\"urn:p\",\"r\":{\"p:t\":\"a\",\"t\":[\"b\"]}}}\n");
+    QTest::newRow("the root's children, single, empty and repeated")
+        << QByteArray("<x><a>1</a><b/><c>2</c><c>3</c><d>4</d></x>")
+        << QStringList { "--item-depth", "1" } << QStringList { "a", "b", "c" }
+        << QByteArray("{\"x\":{\"a\":[\"1\"],\"b\":[],\"c\":[\"2\",\"3\"],\"d\":\"4\"}}\n")
+        << QByteArray("{\"x\":{\"a\":[\"1\"],\"b\":[],\"c\":[\"2\",\"3\"],\"d\":\"4\"}}\n");
+}
+
+// Every route writes the listed members alike: items from a file and from a pipe, on threads
+// and on one, from several files, and through a plan's parts; the whole document likewise.
+void ConvertCommandTest::listedMembers()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, listed);
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, whole);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("document.xml")), document);
+    QStringList lists;
+    for (const QString& name : listed)
+        lists << QStringLiteral("--list") << name;
+    const auto check = [&](const char* route, const QStringList& arguments, const QByteArray& input,
+                           const QByteArray& expected) {
+        const Result result = runCommand(lists + arguments, input, directory.path());
+        if (result.exitCode != 0 || !result.errors.isEmpty() || result.output != expected)
+            QTest::qFail(qPrintable(QStringLiteral("%1: exit %2, errors \"%3\", output:\n%4")
+                                        .arg(QLatin1String(route))
+                                        .arg(result.exitCode)
+                                        .arg(QString::fromUtf8(result.errors),
+                                            QString::fromUtf8(result.output))),
+                __FILE__, __LINE__);
+    };
+    const QStringList file { "document.xml" };
+    const QStringList stdinput { "-" };
+    check("items from a file on threads", items + QStringList { "-j", "4" } + file, {}, lines);
+    check("items from a file on one thread", items + QStringList { "-j", "1" } + file, {}, lines);
+    check("items from a pipe on threads", items + QStringList { "-j", "4" } + stdinput, document,
+        lines);
+    check("items from a pipe on one thread", items + QStringList { "-j", "1" } + stdinput, document,
+        lines);
+    check("items of two files", items + file + file, {}, lines + lines);
+    check(
+        "the whole document on threads", QStringList { "--compact", "-j", "4" } + file, {}, whole);
+    check("the whole document on one thread", QStringList { "--compact", "-j", "1" } + file, {},
+        whole);
+    check(
+        "the whole document from a pipe", QStringList { "--compact" } + stdinput, document, whole);
+    check("two whole documents, one line each", file + file, {}, whole + whole);
+    check("two whole documents on one thread", QStringList { "-j", "1" } + file + file, {},
+        whole + whole);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The plan holds the names; each part writes them, given again or not.
+    const Result plan = runCommand(
+        lists + QStringList { "--plan", "3" } + items + file, QByteArray(), directory.path());
+    QCOMPARE(plan.exitCode, 0);
+    listed.sort();
+    listed.removeDuplicates();
+    const QJsonObject planned = QJsonDocument::fromJson(plan.output).object();
+    QCOMPARE(planned.value(QStringLiteral("list")).toVariant().toStringList(), listed);
+    // A document of a few items may have fewer parts than asked for.
+    const qsizetype partCount = planned.value(QStringLiteral("parts")).toArray().size();
+    QVERIFY(partCount >= 1);
+    writeFile(directory.filePath(QStringLiteral("plan.json")), plan.output);
+    for (const bool again : { true, false }) {
+        QByteArray parts;
+        for (qsizetype part = 1; part <= partCount; ++part) {
+            const QStringList arguments
+                = QStringList { "--part", QString::number(part), "--plan", "plan.json" } + file;
+            const Result result
+                = runCommand(again ? lists + arguments : arguments, QByteArray(), directory.path());
+            QCOMPARE(result.errors, QByteArray());
+            QCOMPARE(result.exitCode, 0);
+            parts += result.output;
+        }
+        QCOMPARE(parts, lines);
+    }
 }
 
 QTEST_GUILESS_MAIN(ConvertCommandTest)

@@ -52,6 +52,8 @@ private slots:
     void malformed();
     void declarationReadAsQtReadsIt_data();
     void declarationReadAsQtReadsIt();
+    void declaredEncodingNotApplied_data();
+    void declaredEncodingNotApplied();
     void doctypeReadAsQtReadsIt_data();
     void doctypeReadAsQtReadsIt();
     void assignmentChangesNothing();
@@ -236,6 +238,32 @@ void ConverterTest::declarationReadAsQtReadsIt()
     QCOMPARE(result.isValid(), tavren.verify(xml));
     if (result.isValid())
         QCOMPARE(oracle::disagreement(xml, result), QString());
+}
+
+void ConverterTest::declaredEncodingNotApplied_data()
+{
+    QTest::addColumn<QString>("encoding");
+
+    QTest::newRow("ISO-8859-1, which has no euro sign or Cyrillic") << "ISO-8859-1";
+    QTest::newRow("windows-1252") << "windows-1252";
+    QTest::newRow("KOI8-R, which has no accented Latin") << "KOI8-R";
+    QTest::newRow("UTF-16") << "UTF-16";
+}
+
+// The text handed to parse is already decoded: whatever encoding its declaration names, the
+// characters reach the tree as the string holds them, neither decoded again nor refused as
+// ones the encoding cannot hold.
+void ConverterTest::declaredEncodingNotApplied()
+{
+    QFETCH(QString, encoding);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><a>caf\u00e9 \u20ac "
+                                       "\u0416</a>")
+                            .arg(encoding);
+    Tavren tavren;
+    QVERIFY(tavren.verify(xml));
+    QCOMPARE(tavren.parse(xml),
+        QVariant(
+            QVariantMap { { QStringLiteral("a"), QStringLiteral("caf\u00e9 \u20ac \u0416") } }));
 }
 
 void ConverterTest::assignmentChangesNothing()

@@ -88,10 +88,11 @@ void CutItemsTest::agreesOnEveryDocument_data()
 {
     QString error;
     addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
-        { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
-        { QStringLiteral("depth 3"), ItemSelection::atDepth(3) },
-        { QStringLiteral("path /*/*"),
-            *ItemSelection::fromPath(QStringLiteral("/*/*"), &error) } });
+                         { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
+                         { QStringLiteral("depth 3"), ItemSelection::atDepth(3) },
+                         { QStringLiteral("path /*/*"),
+                             *ItemSelection::fromPath(QStringLiteral("/*/*"), &error) } },
+        true);
 }
 
 void CutItemsTest::agreesOnEveryDocument()
@@ -285,7 +286,7 @@ void CutItemsTest::agreesOnFaults()
 
 void CutItemsTest::wholeAgreesOnEveryDocument_data()
 {
-    addEveryDocument({ { QStringLiteral("whole"), ItemSelection::atDepth(2) } });
+    addEveryDocument({ { QStringLiteral("whole"), ItemSelection::atDepth(2) } }, true);
 }
 
 // Where the threads answer, with the bytes of one thread, in both layouts.
@@ -294,8 +295,10 @@ void CutItemsTest::wholeAgreesOnEveryDocument()
     QFETCH(QString, path);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
+    QFETCH(ItemSelection, selection);
     for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
-        const QString disagreement = wholeDisagreement(path, format);
+        const QString disagreement = wholeDisagreement(
+            path, format, nullptr, {}, tavren::maxJsonTextSize, selection.listed());
         QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
     }
 }
@@ -347,12 +350,22 @@ void CutItemsTest::wholeDocuments()
     const QString file = written(document);
     QVERIFY(!file.isEmpty());
 
+    // Without lists, and with every name of the rows written as lists: repeated children of
+    // the root, single ones, empty ones, and names inside them.
+    const tavren::ListedNames noLists;
+    const tavren::ListedNames lists = listedNames({ QStringLiteral("r"), QStringLiteral("v"),
+        QStringLiteral("w"), QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("mid"),
+        QStringLiteral("b"), QStringLiteral("in"), QStringLiteral("first"), QStringLiteral("last"),
+        QStringLiteral("p:s"), QStringLiteral("p:t"), QStringLiteral("d") });
     for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
         for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
-            CutRoute taken {};
-            const QString disagreement = wholeDisagreement(file, format, &taken, limits);
-            QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
-            QCOMPARE(taken, route);
+            for (const tavren::ListedNames* listed : { &noLists, &lists }) {
+                CutRoute taken {};
+                const QString disagreement = wholeDisagreement(
+                    file, format, &taken, limits, tavren::maxJsonTextSize, *listed);
+                QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+                QCOMPARE(taken, route);
+            }
         }
     }
 }

@@ -76,8 +76,9 @@ QString PartsTest::written(const QByteArray& document)
 void PartsTest::agreesOnEveryDocument_data()
 {
     addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
-        { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
-        { QStringLiteral("depth 3"), ItemSelection::atDepth(3) } });
+                         { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
+                         { QStringLiteral("depth 3"), ItemSelection::atDepth(3) } },
+        true);
 }
 
 void PartsTest::agreesOnEveryDocument()

@@ -2,12 +2,17 @@
 // SPDX-License-Identifier: MIT
 
 // Every document the project has, streamed item by item at depths 1 to 3, against the whole
-// document's conversion.
+// document's conversion; and with the names of its first elements at depths 2 and 3 written as
+// lists, the stream and the whole document against Tavren::transContentAsList over parse's tree.
 #include "conversion/convert_file.h"
 #include "output/stream_items.h"
 #include "reading/incremental_decoding.h"
 #include "reading/xml_decoding.h"
 #include "stream_comparison.h"
+
+#include "../oracle/leading_mark.h"
+
+#include <tavren.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -58,12 +63,12 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
             for (const int threads : { streamThreads, 1 })
                 QTest::addRow("%s/%s, depth %d, %d threads", qPrintable(label), qPrintable(name),
                     depth, threads)
-                    << path << depth << QString() << threads
-                    << IncrementalDecoder::defaultChunkSize;
+                    << path << depth << QString() << threads << IncrementalDecoder::defaultChunkSize
+                    << QStringList();
             if (pipeLike)
                 QTest::addRow(
                     "%s/%s, depth %d, a byte a read", qPrintable(label), qPrintable(name), depth)
-                    << path << depth << QString() << 1 << pipeLikeChunkSize;
+                    << path << depth << QString() << 1 << pipeLikeChunkSize << QStringList();
         }
         // By a name at any depth: that of the first element at depth 2 and at depth 3, which
         // may stand elsewhere too, and inside one another.
@@ -71,15 +76,74 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = decodeXml(file.readAll()).text;
+        QStringList listed;
         for (int depth = 2; depth <= 3; ++depth) {
             const QString itemName = nameAtDepth(text, depth);
-            if (!itemName.isEmpty())
-                QTest::addRow(
-                    "%s/%s, //%s", qPrintable(label), qPrintable(name), qPrintable(itemName))
-                    << QDir(directory).filePath(name) << 0 << QStringLiteral("//") + itemName
-                    << streamThreads << IncrementalDecoder::defaultChunkSize;
+            if (itemName.isEmpty())
+                continue;
+            listed.append(itemName);
+            QTest::addRow("%s/%s, //%s", qPrintable(label), qPrintable(name), qPrintable(itemName))
+                << QDir(directory).filePath(name) << 0 << QStringLiteral("//") + itemName
+                << streamThreads << IncrementalDecoder::defaultChunkSize << QStringList();
         }
+        // The same names written as lists, in items that hold them and in items of their own,
+        // with the root's, which only the elements inside it of that name take.
+        const QString rootName = nameAtDepth(text, 1);
+        if (!rootName.isEmpty() && !listed.contains(rootName))
+            listed.append(rootName);
+        const QString path = QDir(directory).filePath(name);
+        const QString lists = listed.join(u' ');
+        for (int depth = 1; depth <= 2; ++depth) {
+            for (const int threads : { streamThreads, 1 })
+                QTest::addRow("%s/%s, depth %d, %d threads, listing %s", qPrintable(label),
+                    qPrintable(name), depth, threads, qPrintable(lists))
+                    << path << depth << QString() << threads << IncrementalDecoder::defaultChunkSize
+                    << listed;
+        }
+        if (pipeLike && !listed.isEmpty())
+            QTest::addRow("%s/%s, depth 2, a byte a read, listing %s", qPrintable(label),
+                qPrintable(name), qPrintable(lists))
+                << path << 2 << QString() << 1 << pipeLikeChunkSize << listed;
+        for (const QString& itemName : listed)
+            QTest::addRow("%s/%s, //%s, listing %s", qPrintable(label), qPrintable(name),
+                qPrintable(itemName), qPrintable(lists))
+                << path << 0 << QStringLiteral("//") + itemName << streamThreads
+                << IncrementalDecoder::defaultChunkSize << listed;
     }
+}
+
+// Empty when the whole document's conversion in `format`, with `listed` written as lists, is
+// parse's tree with Tavren::transContentAsList's lists below the root, as Qt writes it; else
+// what differs. Where the lists take the tree past the depth that Qt's reader takes, the
+// conversion is refused as too deep.
+QString wholeListingDisagreement(
+    const QString& path, QJsonDocument::JsonFormat format, const tavren::ListedNames& listed)
+{
+    const Conversion plain = convertFile(path, format);
+    const Conversion whole = convertFile(path, format, listed);
+    if (plain.status != Converted)
+        return whole.status == plain.status && whole.error == plain.error
+            ? QString()
+            : QStringLiteral("fails otherwise with lists: %1 / %2").arg(whole.error, plain.error);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the file");
+    const QVariantMap tree = Tavren().parse(decodeXml(file.readAll()).text).toMap();
+    QVariantMap expected;
+    for (auto root = tree.begin(); root != tree.end(); ++root)
+        expected.insert(root.key(), withListedMembers(root.value(), listed));
+    if (whole.status != Converted)
+        return whole.error.endsWith(QLatin1String("nested deeper than a value tree can hold"))
+            ? QString()
+            : QStringLiteral("with lists it fails: %1").arg(whole.error);
+    QByteArray bytes = QJsonDocument::fromVariant(expected).toJson(format);
+    // A conversion ends its text with a line break, as the command writes it.
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    if (oracle::withRawLeadingMarks(whole.json) != bytes)
+        return QStringLiteral("the whole document differs:\ncommand:\n%1\nexpected:\n%2")
+            .arg(QString::fromUtf8(whole.json), QString::fromUtf8(bytes));
+    return QString();
 }
 
 } // namespace
@@ -99,6 +163,7 @@ void StreamWholeTest::streamMatchesWhole_data()
     QTest::addColumn<QString>("itemPath"); // in place of the depth, when not empty
     QTest::addColumn<int>("threads");
     QTest::addColumn<qint64>("chunkSize");
+    QTest::addColumn<QStringList>("listed"); // names given to --list
 
     const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
     addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
@@ -108,7 +173,8 @@ void StreamWholeTest::streamMatchesWhole_data()
     if (QDir(benchData).exists())
         addDocuments(benchData, QStringLiteral("bench-data"), false);
     else
-        QTest::newRow("bench-data") << QString() << 1 << QString() << 1 << qint64(1);
+        QTest::newRow("bench-data")
+            << QString() << 1 << QString() << 1 << qint64(1) << QStringList();
 }
 
 void StreamWholeTest::streamMatchesWhole()
@@ -118,6 +184,7 @@ void StreamWholeTest::streamMatchesWhole()
     QFETCH(QString, itemPath);
     QFETCH(int, threads);
     QFETCH(qint64, chunkSize);
+    QFETCH(QStringList, listed);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
 
@@ -126,13 +193,22 @@ void StreamWholeTest::streamMatchesWhole()
     const QByteArray bytes = file.readAll();
     const Conversion whole = convertFile(path, QJsonDocument::Compact);
     QString error;
-    const std::optional<ItemSelection> selection = itemPath.isEmpty()
+    std::optional<ItemSelection> selection = itemPath.isEmpty()
         ? ItemSelection::atDepth(depth)
         : ItemSelection::fromPath(itemPath, &error);
     QVERIFY2(selection, qPrintable(error));
+    const tavren::ListedNames names = listedNames(listed);
+    selection = selection->listing(names);
     const StreamRun streamed = streamWithLines(path, *selection, threads, chunkSize);
     const QString disagreement = streamDisagreement(bytes, whole, *selection, streamed);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement.left(2000)));
+    // The whole document with the same lists, once for each document and names.
+    if (!listed.isEmpty() && depth == 1 && threads == 1) {
+        for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
+            const QString wholeFault = wholeListingDisagreement(path, format, names);
+            QVERIFY2(wholeFault.isEmpty(), qPrintable(wholeFault.left(2000)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(StreamWholeTest)

@@ -63,19 +63,44 @@ public:
         return take(name, count, level, true, out);
     }
 
+    QtJsonWriting alone(const JsonValue* name, int level, std::string& out) override
+    {
+        Group* group = groupOf(name);
+        if (!group || group->nextChunk == group->chunks.size())
+            return QtJsonWriting::Unsure;
+        const Chunk& chunk = group->chunks[group->nextChunk];
+        const WrittenChildren::Name& named = assembly.blocks_[chunk.block].names_[chunk.name];
+        const WrittenChildren::Child& child
+            = assembly.blocks_[chunk.block].children_[named.children[group->nextInChunk]];
+        if (std::string_view(named.values).substr(child.begin, child.size) != "null")
+            return take(name, 1, level, true, out);
+        // An empty list: nothing of the child is written.
+        if (++group->nextInChunk == named.children.size()) {
+            ++group->nextChunk;
+            group->nextInChunk = 0;
+        }
+        return QtJsonWriting::Written;
+    }
+
     std::size_t frameTaken = 0; // of the skeleton's text, by the pieces so far
 
 private:
+    Group* groupOf(const JsonValue* name)
+    {
+        if (!name)
+            return nullptr;
+        const auto found
+            = assembly.groupIndex_.find(std::string(name->GetString(), name->GetStringLength()));
+        return found == assembly.groupIndex_.end() ? nullptr : &assembly.groups_[found->second];
+    }
+
     QtJsonWriting take(
         const JsonValue* name, std::size_t count, int enclosing, bool separated, std::string& out)
     {
-        if (!name)
+        Group* found = groupOf(name);
+        if (!found)
             return QtJsonWriting::Unsure;
-        const auto found
-            = assembly.groupIndex_.find(std::string(name->GetString(), name->GetStringLength()));
-        if (found == assembly.groupIndex_.end())
-            return QtJsonWriting::Unsure;
-        Group& group = assembly.groups_[found->second];
+        Group& group = *found;
         // The value was laid out as a member of the root's object; in a list it lies a level
         // deeper, one indent more after each of its line breaks (which stand only between
         // tokens, since strings escape them).
@@ -115,8 +140,9 @@ private:
     QtJsonAssembly& assembly;
 };
 
-QtJsonAssembly::QtJsonAssembly(JsonLayout layout)
+QtJsonAssembly::QtJsonAssembly(JsonLayout layout, const ListedNames* listed)
     : indented_(layout == JsonLayout::Indented)
+    , listed_(listed)
 {
 }
 
@@ -160,7 +186,7 @@ QtJsonWriting QtJsonAssembly::plan(const std::string& skeletonJson)
         // The skeleton's text comes out at about its translation's size, more with indentation.
         frame_.reserve(skeletonJson.size() + skeletonJson.size() / 2);
         QtJsonOutput output(
-            indented_ ? JsonLayout::Indented : JsonLayout::Compact, frame_, &placed);
+            indented_ ? JsonLayout::Indented : JsonLayout::Compact, frame_, &placed, listed_);
         const QtJsonWriting result = output.value(document, 0);
         if (result != QtJsonWriting::Written)
             return result;

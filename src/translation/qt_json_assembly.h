@@ -4,6 +4,7 @@
 #ifndef TAVREN_QT_JSON_ASSEMBLY_H
 #define TAVREN_QT_JSON_ASSEMBLY_H
 
+#include "listed_names.h"
 #include "qt_json_writer.h"
 
 #include <atomic>
@@ -64,7 +65,8 @@ private:
 // sorted or visited per child but by the piece that copies it.
 class QtJsonAssembly {
 public:
-    explicit QtJsonAssembly(JsonLayout layout);
+    // The members that `listed` names are written as lists (listed_names.h).
+    explicit QtJsonAssembly(JsonLayout layout, const ListedNames* listed = nullptr);
     ~QtJsonAssembly();
     QtJsonAssembly(const QtJsonAssembly&) = delete;
     QtJsonAssembly& operator=(const QtJsonAssembly&) = delete;
@@ -123,6 +125,7 @@ private:
     std::size_t pieceSize(const Piece& piece) const;
 
     const bool indented_;
+    const ListedNames* const listed_;
     std::deque<WrittenChildren> blocks_;
     std::unordered_map<std::string, std::size_t> groupIndex_;
     std::vector<Group> groups_;

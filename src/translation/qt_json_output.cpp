@@ -80,10 +80,12 @@ bool lessInUtf16(const char* a, std::size_t aSize, const char* b, std::size_t bS
     return aSize < bSize;
 }
 
-QtJsonOutput::QtJsonOutput(JsonLayout layout, std::string& out, ChildSlots* children)
+QtJsonOutput::QtJsonOutput(
+    JsonLayout layout, std::string& out, ChildSlots* children, const ListedNames* listed)
     : indented_(layout == JsonLayout::Indented)
     , out_(out)
     , children_(children)
+    , listed_(listed && !listed->empty() ? listed : nullptr)
 {
 }
 
@@ -219,7 +221,10 @@ QtJsonWriting QtJsonOutput::object(const Value& object, int level)
         }
         out_ += indented_ ? ": " : ":";
         memberName_ = &member->name;
-        result = value(member->value, level);
+        // The outermost object's member is the item's own, or the root's.
+        const bool listed = listed_ && level > 1
+            && listed_->lists(member->name.GetString(), member->name.GetStringLength());
+        result = listed ? listedValue(member->value, level) : value(member->value, level);
     }
     order_.resize(base);
     close('}', level);
@@ -247,6 +252,30 @@ QtJsonWriting QtJsonOutput::array(const Value& array, int level)
         if (result != QtJsonWriting::Written)
             return result;
     }
+    close(']', level);
+    return QtJsonWriting::Written;
+}
+
+// A member's value as Tavren::transContentAsList reads it: a list stays, null is an empty list,
+// and anything else is the one element of a list.
+QtJsonWriting QtJsonOutput::listedValue(const Value& value, int enclosing)
+{
+    if (value.IsArray())
+        return this->value(value, enclosing);
+    if (enclosing >= maxQtJsonDepth)
+        return QtJsonWriting::TooDeep;
+    const int level = enclosing + 1;
+    deepest_ = std::max(deepest_, level);
+    out_ += '[';
+    QtJsonWriting result = QtJsonWriting::Written;
+    if (value.IsNull() && children_ && enclosing >= rootMemberLevel) {
+        result = children_->alone(memberName_, level, out_);
+    } else if (!value.IsNull()) {
+        separate(true, level);
+        result = this->value(value, level);
+    }
+    if (result != QtJsonWriting::Written)
+        return result;
     close(']', level);
     return QtJsonWriting::Written;
 }

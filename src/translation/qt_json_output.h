@@ -4,6 +4,7 @@
 #ifndef TAVREN_QT_JSON_OUTPUT_H
 #define TAVREN_QT_JSON_OUTPUT_H
 
+#include "listed_names.h"
 #include "qt_json_writer.h"
 #include "throwing_allocator.h"
 
@@ -36,14 +37,21 @@ public:
     virtual QtJsonWriting list(
         const JsonValue* name, std::size_t count, int level, std::string& out)
         = 0;
+
+    // The next child named `name` goes where `out` ends as the one element of a list at
+    // `level`, after the separator that the writer would have put before it; a child whose
+    // value is null goes without either, leaving the list empty.
+    virtual QtJsonWriting alone(const JsonValue* name, int level, std::string& out) = 0;
 };
 
 // Writes a translation's JSON values as QJsonDocument::toJson writes them (qt_json_writer.h
 // says how).
 class QtJsonOutput {
 public:
-    // With `children`, a null inside the root's object stands for a child's value.
-    QtJsonOutput(JsonLayout layout, std::string& out, ChildSlots* children = nullptr);
+    // With `children`, a null inside the root's object stands for a child's value. The members
+    // that `listed` names below the outermost object are written as lists.
+    QtJsonOutput(JsonLayout layout, std::string& out, ChildSlots* children = nullptr,
+        const ListedNames* listed = nullptr);
 
     // The deepest level of nesting written so far.
     int deepestLevel() const { return deepest_; }
@@ -61,11 +69,13 @@ private:
     void separate(bool first, int level);
     QtJsonWriting object(const JsonValue& object, int level);
     QtJsonWriting array(const JsonValue& array, int level);
+    QtJsonWriting listedValue(const JsonValue& value, int enclosing);
 
     const bool indented_;
     std::string& out_;
     std::vector<const JsonValue::Member*> order_;
     ChildSlots* const children_;
+    const ListedNames* const listed_; // null when none are
     const JsonValue* memberName_ = nullptr; // of the member whose value is being written
     int deepest_ = 0;
 };

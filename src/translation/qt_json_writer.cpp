@@ -25,15 +25,15 @@ namespace {
 
     // Writes the document as writeQtJsonDocument does; `size` is about the size of what comes
     // out.
-    QtJsonWriting writeDocument(
-        const std::string& json, JsonLayout layout, std::size_t size, std::string& out)
+    QtJsonWriting writeDocument(const std::string& json, JsonLayout layout, std::size_t size,
+        std::string& out, const ListedNames* listed)
     {
         JsonDocument document;
         if (!read(json, document))
             return QtJsonWriting::Unsure;
         out.clear();
         out.reserve(size);
-        QtJsonOutput output(layout, out);
+        QtJsonOutput output(layout, out, nullptr, listed);
         const QtJsonWriting result = output.value(document, 0);
         if (result == QtJsonWriting::Written && layout == JsonLayout::Indented)
             out += '\n';
@@ -75,23 +75,24 @@ namespace {
 
 } // namespace
 
-QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out)
+QtJsonWriting writeQtJsonDocument(
+    const std::string& json, JsonLayout layout, std::string& out, const ListedNames* listed)
 {
-    return writeDocument(json, layout, writtenSize(json.size(), layout), out);
+    return writeDocument(json, layout, writtenSize(json.size(), layout), out, listed);
 }
 
 namespace {
 
     // The item on `names` written at `level`, the number of elements above it and its own.
-    QtJsonWriting writeItem(
-        const std::string& json, const std::vector<std::string>& names, int level, std::string& out)
+    QtJsonWriting writeItem(const std::string& json, const std::vector<std::string>& names,
+        int level, std::string& out, const ListedNames* listed)
     {
         JsonDocument document;
         const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
         if (!item)
             return QtJsonWriting::Unsure;
         out.clear();
-        QtJsonOutput output(JsonLayout::Compact, out);
+        QtJsonOutput output(JsonLayout::Compact, out, nullptr, listed);
         out += '{';
         if (!output.string(names.back().data(), names.back().size()))
             return QtJsonWriting::Unsure;
@@ -103,20 +104,20 @@ namespace {
 
 } // namespace
 
-QtJsonWriting writeQtJsonItem(
-    const std::string& json, const std::vector<std::string>& names, std::string& out)
+QtJsonWriting writeQtJsonItem(const std::string& json, const std::vector<std::string>& names,
+    std::string& out, const ListedNames* listed)
 {
-    return writeItem(json, names, int(names.size()), out);
+    return writeItem(json, names, int(names.size()), out, listed);
 }
 
-QtJsonWriting writeQtJsonItemUnder(
-    const std::string& json, const std::string& name, int ancestors, std::string& out)
+QtJsonWriting writeQtJsonItemUnder(const std::string& json, const std::string& name, int ancestors,
+    std::string& out, const ListedNames* listed)
 {
-    return writeItem(json, { name }, ancestors + 1, out);
+    return writeItem(json, { name }, ancestors + 1, out, listed);
 }
 
 QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::string>& names,
-    JsonLayout layout, std::string& out, int& depth)
+    JsonLayout layout, std::string& out, int& depth, const ListedNames* listed)
 {
     JsonDocument document;
     const Value* item = read(json, document) ? itemOnPath(document, names) : nullptr;
@@ -124,7 +125,7 @@ QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::s
         return QtJsonWriting::Unsure;
     out.clear();
     out.reserve(writtenSize(json.size(), layout));
-    QtJsonOutput output(layout, out);
+    QtJsonOutput output(layout, out, nullptr, listed);
     const int enclosing = int(names.size());
     const QtJsonWriting result = output.value(*item, enclosing);
     depth = std::max(0, output.deepestLevel() - enclosing);
@@ -132,9 +133,10 @@ QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::s
 }
 
 QtJsonWriting assembleQtJsonDocument(const std::string& skeletonJson,
-    std::vector<WrittenChild>& children, JsonLayout layout, std::string& out)
+    std::vector<WrittenChild>& children, JsonLayout layout, std::string& out,
+    const ListedNames* listed)
 {
-    QtJsonAssembly assembly(layout);
+    QtJsonAssembly assembly(layout, listed);
     WrittenChildren values;
     for (WrittenChild& child : children) {
         values.add(child.name, child.value, child.depth, 0);

@@ -9,6 +9,8 @@
 
 namespace tavren {
 
+class ListedNames;
+
 // The deepest nesting of arrays and objects that QJsonDocument::fromJson reads, the outermost
 // container counted; parse refuses a translation nested deeper.
 constexpr int maxQtJsonDepth = 1024;
@@ -34,22 +36,24 @@ enum class QtJsonWriting {
 // strings escaped as toJson escapes them ('"', '\' and the characters below U+0020, all else as
 // UTF-8), with one difference: a U+FEFF that begins a string is written "\uFEFF", which Qt's
 // reader keeps where it drops the raw character. Compact text ends without a line break, indented
-// text with one, as toJson's do.
-QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out);
+// text with one, as toJson's do. Each writer here writes the members that `listed` names as
+// lists (listed_names.h), the levels that their lists add counted in the depth.
+QtJsonWriting writeQtJsonDocument(const std::string& json, JsonLayout layout, std::string& out,
+    const ListedNames* listed = nullptr);
 
 // The same for one item of a streamed document: `json` translates a document whose element
 // path `names` (UTF-8, the root first) leads to the item through ancestors that hold nothing
 // but their attributes and the next element down. Writes {"ITEM":VALUE} compactly, without
 // a line break. The depth counted is that of the whole document, as parse counts it.
-QtJsonWriting writeQtJsonItem(
-    const std::string& json, const std::vector<std::string>& names, std::string& out);
+QtJsonWriting writeQtJsonItem(const std::string& json, const std::vector<std::string>& names,
+    std::string& out, const ListedNames* listed = nullptr);
 
 // The same for the translation of the item alone, `name` its root, under `ancestors` elements
 // that hold nothing but the next element down: what writeQtJsonItem writes of the translation
 // of the item in those ancestors, whose depth counts them, without their being translated and
 // read again for each item.
-QtJsonWriting writeQtJsonItemUnder(
-    const std::string& json, const std::string& name, int ancestors, std::string& out);
+QtJsonWriting writeQtJsonItemUnder(const std::string& json, const std::string& name, int ancestors,
+    std::string& out, const ListedNames* listed = nullptr);
 
 // A whole document can be written from parts made apart: the values of the root's child
 // elements, each written on its own, and a skeleton, the document with each child of the root
@@ -60,9 +64,10 @@ QtJsonWriting writeQtJsonItemUnder(
 // in `layout`, as it stands as a member of its parent's object: the first line unindented,
 // the lines after it indented for the item's level. `depth` is the nesting of the value
 // itself (0 for a string or null), so that a list level that only the skeleton shows can be
-// counted.
+// counted. A child of the root that `listed` names is written as it is: its list is the
+// assembly's to write, since only the skeleton shows whether its name is repeated.
 QtJsonWriting writeQtJsonValue(const std::string& json, const std::vector<std::string>& names,
-    JsonLayout layout, std::string& out, int& depth);
+    JsonLayout layout, std::string& out, int& depth, const ListedNames* listed = nullptr);
 
 // One child of the root as writeQtJsonValue wrote it, with names {ROOT, name}.
 struct WrittenChild {
@@ -79,7 +84,8 @@ struct WrittenChild {
 // TooDeep makes the whole document so, which the caller answers without assembling. Gives Unsure
 // where the children do not match the skeleton's nulls.
 QtJsonWriting assembleQtJsonDocument(const std::string& skeletonJson,
-    std::vector<WrittenChild>& children, JsonLayout layout, std::string& out);
+    std::vector<WrittenChild>& children, JsonLayout layout, std::string& out,
+    const ListedNames* listed = nullptr);
 
 } // namespace tavren
 

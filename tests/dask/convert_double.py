@@ -5,6 +5,7 @@
 
 Its document is a JSON description of what each part prints, not XML:
   {"plan_options": ["--item-depth", "2"],       the options --plan must be given
+   "part_options": ["--list", "a"],             those --part must be given before FILE
    "plan_exit": 0, "plan_stderr": "", "plan_text": null,
    "parts": [{"lines": ["{\"a\":1}"], "exit": 0, "stderr": "{file}:1:2: error: ...",
               "sleep": 0, "hang_once": "/tmp/marker"}, ...]}
@@ -73,9 +74,12 @@ def plan(arguments):
 
 
 def part(arguments):
-    if len(arguments) != 4 or arguments[1] != "--plan":
+    if len(arguments) < 4 or arguments[1] != "--plan":
         fail(f"the double expected K --plan PLANFILE FILE, not {arguments}")
-    number, _, plan_path, path = arguments
+    number, _, plan_path, *options, path = arguments
+    expected = read_document(path).get("part_options", [])
+    if options != expected:
+        fail(f"the double expected the part options {expected}, not {options}")
     with open(plan_path, encoding="utf-8") as file:
         made = json.load(file)
     if {key: made[key] for key in ("size", "mtime")} != identity(path):

@@ -79,8 +79,8 @@ def bytes_written(pid):
         return 0
 
 
-def one_machine(document):
-    return subprocess.run([CONVERT, "--item-depth", "2", os.path.basename(document)],
+def one_machine(document, *options):
+    return subprocess.run([CONVERT, "--item-depth", "2", *options, os.path.basename(document)],
                           capture_output=True,
                           timeout=RUN_SECONDS, cwd=os.path.dirname(document))
 
@@ -99,10 +99,11 @@ class OnACluster(unittest.TestCase):
         cls.cluster.stop()
         subprocess.run(["rm", "-rf", "--one-file-system", cls.folder], check=True)
 
-    def start_driver(self, document, outdir, parts):
+    def start_driver(self, document, outdir, parts, *options):
         return subprocess.Popen(
             [sys.executable, DRIVER, "--scheduler", self.cluster.address, "--convert", CONVERT,
-             "--parts", str(parts), "--item-depth", "2", os.path.basename(document), outdir],
+             "--parts", str(parts), "--item-depth", "2", *options, os.path.basename(document),
+             outdir],
             cwd=os.path.dirname(document), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE)
 
@@ -168,6 +169,23 @@ class OnACluster(unittest.TestCase):
         self.assertTrue(joined_parts(outdir) == expected.stdout, "the parts differ")
         self.assertLess(len(part_files(outdir)), BROKEN_PARTS)
         self.assertFalse(os.path.exists(os.path.join(outdir, "_SUCCESS")))
+
+    def test_4_lists_are_the_one_machines_lists(self):
+        # A way's tags and node references, one or several, each written as a list.
+        lists = ["--list", "tag", "--list", "nd"]
+        document = os.path.join(self.folder, "listed.osm")
+        write_map_dump(document, BROKEN_DOCUMENT_BYTES)
+        expected = one_machine(document, *lists)
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        self.assertIn(b'"tag":[{', expected.stdout)
+        self.assertNotEqual(expected.stdout, one_machine(document).stdout)
+        outdir = os.path.join(self.folder, "lists")
+        status, output, errors = self.finish(
+            self.start_driver(document, outdir, BROKEN_PARTS, *lists))
+        self.assertEqual(status, 0, errors + self.cluster.log())
+        self.assertEqual((output, errors), (b"", ""))
+        self.assertTrue(joined_parts(outdir) == expected.stdout, "the parts differ")
+        self.assertTrue(os.path.exists(os.path.join(outdir, "_SUCCESS")))
 
 
     def test_4_a_part_over_its_file_size_limit_leaves_no_part_file(self):

@@ -101,6 +101,14 @@ class PartsInOrder(DriverTest):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
 
+    def test_lists_reach_the_plan_and_every_part(self):
+        lists = ["--list", "b", "--list", "a", "--list", "b"]
+        parts = [{"lines": lines_of(1, 2)}, {"lines": lines_of(2, 1)}]
+        self.write_document(parts, plan_options=DEPTH_OPTIONS + lists, part_options=lists)
+        done = self.convert(*lists, parts="2")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, "")
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
 
     def test_parts_run_in_the_workers_environment_without_what_dask_sets_for_python(self):
         # A local cluster's nannies give their workers Dask's settings for Python, among them

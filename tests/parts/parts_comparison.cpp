@@ -59,8 +59,11 @@ QString layoutFault(const QString& path, const PartPlan& plan)
 QString partsDisagreement(const QString& path, const ItemSelection& selection, int parts,
     const CutChooser& cuts, int* planned, CuttingLimits limits)
 {
-    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"),
-        QString::number(selection.depth()) };
+    QStringList listed;
+    for (const std::string& name : selection.listed().names())
+        listed.append(QString::fromStdString(name));
+    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QString::number(selection.depth()),
+        listed };
     QString error;
     if (!planParts(path, selection, parts, runThreads, made.plan, error, cuts))
         return QStringLiteral("no plan: ") + error;
@@ -68,6 +71,11 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     if (!read)
         return QStringLiteral("the plan does not read back: ") + error;
     const PartPlan& plan = read->plan;
+    if (read->listed != listed)
+        return QStringLiteral("the plan's lists do not read back: ") + read->listed.join(u' ');
+    // The parts write the lists that the plan holds, as --part writes them.
+    const ItemSelection partSelection
+        = ItemSelection::atDepth(selection.depth()).listing(listedNames(read->listed));
     if (planned)
         *planned = int(plan.parts.size());
     const QString fault = layoutFault(path, plan);
@@ -80,7 +88,7 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     const Run partsRun = withCapturedLines([&](LineOutput& output) {
         StreamOutcome outcome;
         for (int part = 1; part <= int(plan.parts.size()); ++part) {
-            outcome = streamPart(path, plan, part, selection, runThreads, output, limits);
+            outcome = streamPart(path, plan, part, partSelection, runThreads, output, limits);
             if (outcome.status != Converted) {
                 failedPart = part;
                 break;

@@ -175,15 +175,15 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
 }
 
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format, CutRoute* route,
-    CuttingLimits limits, std::size_t jsonSizeLimit)
+    CuttingLimits limits, std::size_t jsonSizeLimit, const tavren::ListedNames& listed)
 {
     const std::optional<Conversion> threaded
-        = convertWholeOnThreads(path, format, cutThreads, limits, jsonSizeLimit);
+        = convertWholeOnThreads(path, format, cutThreads, limits, jsonSizeLimit, listed);
     if (route)
         *route = threaded ? CutRoute::Taken : CutRoute::FellBack;
     if (!threaded)
         return QString();
-    const Conversion alone = convertFile(path, format);
+    const Conversion alone = convertFile(path, format, listed);
     if (alone.status == Converted && alone.json == threaded->json)
         return QString();
     qsizetype same = 0;

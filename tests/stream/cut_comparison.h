@@ -34,9 +34,10 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
 
 // Converts the whole document at `path` on several threads and on one, in `format`. Empty when
 // the threads give no answer (`route` says FellBack) or the same bytes as one thread; else what
-// differs. The threads take documents whose translation fits in `jsonSizeLimit` bytes.
+// differs. The threads take documents whose translation fits in `jsonSizeLimit` bytes. Both write
+// the members that `listed` names as lists.
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format,
     CutRoute* route = nullptr, CuttingLimits limits = {},
-    std::size_t jsonSizeLimit = tavren::maxJsonTextSize);
+    std::size_t jsonSizeLimit = tavren::maxJsonTextSize, const tavren::ListedNames& listed = {});
 
 #endif // TAVREN_CUT_COMPARISON_H

@@ -2,12 +2,28 @@
 // SPDX-License-Identifier: MIT
 #include "every_document.h"
 
+#include "names_to_list.h"
+#include "reading/xml_decoding.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtTest/QtTest>
 
+namespace {
+
+QStringList namesToListIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return namesToList(decodeXml(file.readAll()).text);
+}
+
+} // namespace
+
 void addDocuments(const QString& directory, const QString& label,
-    const QList<QPair<QString, ItemSelection>>& selections, int limit)
+    const QList<QPair<QString, ItemSelection>>& selections, int limit, bool listing)
 {
     QDirIterator files(directory, { QStringLiteral("*.xml") }, QDir::Files,
         limit < 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
@@ -22,25 +38,34 @@ void addDocuments(const QString& directory, const QString& label,
         for (const auto& [where, selection] : selections)
             QTest::addRow("%s/%s, %s", qPrintable(label), qPrintable(name), qPrintable(where))
                 << path << selection;
+        const QStringList listed = listing ? namesToListIn(path) : QStringList();
+        if (listed.isEmpty())
+            continue;
+        for (const auto& [where, selection] : selections)
+            QTest::addRow("%s/%s, %s, listing %s", qPrintable(label), qPrintable(name),
+                qPrintable(where), qPrintable(listed.join(u' ')))
+                << path << selection.listing(listedNames(listed));
     }
 }
 
-void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections)
+void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections, bool listing)
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<ItemSelection>("selection");
     const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDocuments(
-        source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), selections);
-    addDocuments(
-        source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), selections);
+    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), selections,
+        -1, listing);
+    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), selections,
+        -1, listing);
     addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"),
-        selections);
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), selections);
-    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300);
+        selections, -1, listing);
+    addDocuments(
+        source + QStringLiteral("/examples"), QStringLiteral("examples"), selections, -1, listing);
+    addDocuments(
+        QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300, listing);
     const QString benchData = source + QStringLiteral("/../shared/bench-data");
     if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"), selections);
+        addDocuments(benchData, QStringLiteral("bench-data"), selections, -1, listing);
     else
         QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
 }

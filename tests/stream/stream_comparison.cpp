@@ -40,6 +40,27 @@ bool refusesEntityElement(const QString& message)
 
 } // namespace
 
+QVariant withListedMembers(const QVariant& value, const tavren::ListedNames& listed)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList elements = value.toList();
+        for (QVariant& element : elements)
+            element = withListedMembers(element, listed);
+        return elements;
+    }
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap members = value.toMap();
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        const QByteArray name = member.key().toUtf8();
+        if (listed.lists(name.constData(), std::size_t(name.size())))
+            *member = withListedMembers(Tavren::transContentAsList(*member), listed);
+        else
+            *member = withListedMembers(*member, listed);
+    }
+    return members;
+}
+
 QByteArray expectedItemLines(
     const QString& text, const QVariant& tree, const ItemSelection& selection)
 {
@@ -69,7 +90,7 @@ QByteArray expectedItemLines(
                     if (value.typeId() == QMetaType::QVariantList)
                         value = value.toList().value(step.index);
                 }
-                const QVariantMap item { { name, value } };
+                const QVariantMap item { { name, withListedMembers(value, selection.listed()) } };
                 lines += QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact) + '\n';
             }
             break;

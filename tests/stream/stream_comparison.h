@@ -16,9 +16,14 @@ struct StreamRun {
     QString error;
 };
 
+// `value`, a value of parse's tree, with every member below it that `listed` names replaced by
+// what Tavren::transContentAsList gives for it, at every depth.
+QVariant withListedMembers(const QVariant& value, const tavren::ListedNames& listed);
+
 // The lines that streaming `text` with `selection` must give: the whole tree's values of the
 // elements it chooses (none inside another), in the order of their start tags, one compact
-// {"NAME":VALUE} line each. `tree` is parse's tree of the decoded text.
+// {"NAME":VALUE} line each, the members that the selection lists made lists below NAME. `tree`
+// is parse's tree of the decoded text.
 QByteArray expectedItemLines(
     const QString& text, const QVariant& tree, const ItemSelection& selection);
 

@@ -48,6 +48,13 @@ QString helpText(const QCommandLineParser& parser)
     return text;
 }
 
+// The option as its messages name it: "-j", "--item-depth".
+QString optionName(const QCommandLineOption& option)
+{
+    const QString first = option.names().constFirst();
+    return (first.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + first;
+}
+
 void printWriteError(const QString& reason)
 {
     printError(
@@ -89,7 +96,8 @@ ExitStatus streamFiles(const QStringList& files, const ItemSelection& selection,
     return worst;
 }
 
-ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int threads)
+ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int threads,
+    const tavren::ListedNames& listed)
 {
     const bool several = files.size() > 1;
     // Several results are JSON Lines: one compact document per line.
@@ -112,7 +120,7 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
         return false;
     };
     const QString threadFailure = convertInOrder(
-        files, threads, format, deliver, [&](qsizetype done) { progress.show(done); });
+        files, threads, format, deliver, [&](qsizetype done) { progress.show(done); }, listed);
     progress.clear();
     if (!threadFailure.isEmpty()) {
         printError(threadFailure);
@@ -125,9 +133,10 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
 
 // Writes the plan of `parts` parts of `file` for the items that `selection` chooses.
 ExitStatus writePlan(const QString& file, int parts, const ItemSelection& selection,
-    const QString& selectionOption, const QString& selectionValue, int threads)
+    const QString& selectionOption, const QString& selectionValue, const QStringList& listed,
+    int threads)
 {
-    WrittenPlan written { PartPlan(), selectionOption, selectionValue };
+    WrittenPlan written { PartPlan(), selectionOption, selectionValue, listed };
     QString error;
     if (!planParts(file, selection, parts, threads, written.plan, error)) {
         printError(error);
@@ -195,6 +204,7 @@ int main(int argc, char* argv[])
         return CannotRun;
     }
     finishLinesBeforeSignals();
+    failWritesPastSizeLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(commandName));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVREN_VERSION));
@@ -229,6 +239,13 @@ int main(int argc, char* argv[])
                        "page at any depth there that no other holds."),
         QStringLiteral("PATH"));
     parser.addOption(itemPathOption);
+    const QCommandLineOption listOption(QStringLiteral("list"),
+        QStringLiteral("Write every member named NAME, an element's name, as a list, in every "
+                       "item or the whole document: a string or object as a list of one, a "
+                       "list as it is, null as []; absent stays absent, and the item's or root's "
+                       "own member, attributes (@NAME) and #text stay as they are. Repeatable."),
+        QStringLiteral("NAME"));
+    parser.addOption(listOption);
     const QCommandLineOption planOption(QStringLiteral("plan"),
         QStringLiteral("Alone: print a plan (one JSON line) that cuts FILE into N parts (1 to %1) "
                        "at item boundaries, for --item-depth or --item-path. With --part: the "
@@ -256,6 +273,14 @@ int main(int argc, char* argv[])
     }
     if (parser.isSet(versionOption))
         parser.showVersion();
+    // Each takes one value, of which Qt's parser would keep the last unseen.
+    for (const QCommandLineOption* option :
+        { &jobsOption, &itemDepthOption, &itemPathOption, &planOption, &partOption }) {
+        const QStringList values = parser.values(*option);
+        if (values.size() > 1)
+            return usageError(QStringLiteral("%1 given twice, as '%2' and '%3'.")
+                                  .arg(optionName(*option), values[0], values[1]));
+    }
 
     int threads = QThread::idealThreadCount();
     if (parser.isSet(jobsOption)) {
@@ -265,6 +290,16 @@ int main(int argc, char* argv[])
             return usageError(QStringLiteral("-j needs a positive number, not '%1'.")
                                   .arg(parser.value(jobsOption)));
     }
+
+    // Sorted and each once, so that a part compares them with its plan's.
+    QStringList listed = parser.values(listOption);
+    for (const QString& name : listed) {
+        if (!isXmlName(name))
+            return usageError(
+                QStringLiteral("--list needs an element's name, not '%1'.").arg(name));
+    }
+    listed.sort();
+    listed.removeDuplicates();
 
     QStringList files = parser.positionalArguments();
     if (files.isEmpty())
@@ -318,7 +353,8 @@ int main(int argc, char* argv[])
             if (!selection)
                 return usageError(QStringLiteral("--plan needs --item-depth or --item-path."));
             return reportingMemory([&] {
-                return writePlan(file, parts, *selection, selectionOption, selectionValue, threads);
+                return writePlan(
+                    file, parts, *selection, selectionOption, selectionValue, listed, threads);
             });
         }
         QFile planFile(parser.value(planOption));
@@ -356,18 +392,29 @@ int main(int argc, char* argv[])
         if (!planned)
             return usageError(QStringLiteral("--plan: '%1' is not a plan that --plan wrote.")
                                   .arg(planFile.fileName()));
+        if (parser.isSet(listOption) && listed != written->listed)
+            return usageError(QStringLiteral("--part writes the lists that its plan was made "
+                                             "for: %1.")
+                                  .arg(written->listed.isEmpty() ? QStringLiteral("no --list")
+                                                                 : QStringLiteral("--list ")
+                                              + written->listed.join(QStringLiteral(" --list "))));
+        const ItemSelection partSelection = planned->listing(listedNames(written->listed));
         return reportingMemory(
-            [&] { return streamOnePart(file, *written, number, *planned, threads); });
+            [&] { return streamOnePart(file, *written, number, partSelection, threads); });
     }
     if (closed.input && files.contains(QStringLiteral("-"))) {
         printError(QStringLiteral("%1: standard input is closed").arg(QLatin1String(commandName)));
         return CannotRun;
     }
-    if (selection)
-        return reportingMemory([&] { return streamFiles(files, *selection, threads); });
+    const tavren::ListedNames listedMembers = listedNames(listed);
+    if (selection) {
+        const ItemSelection listing = selection->listing(listedMembers);
+        return reportingMemory([&] { return streamFiles(files, listing, threads); });
+    }
     // One document takes all the threads; several take one each.
     return reportingMemory([&] {
         return run(parser, files,
-            files.size() == 1 ? threads : int(qMin<qsizetype>(threads, files.size())));
+            files.size() == 1 ? threads : int(qMin<qsizetype>(threads, files.size())),
+            listedMembers);
     });
 }

@@ -5,6 +5,8 @@
 #include "output/standard_output.h"
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -12,11 +14,30 @@ namespace {
 constexpr qint64 quietMilliseconds = 1000;
 constexpr qint64 redrawMilliseconds = 100;
 
+// Standard error is a terminal that standard output is not written to: on the same one, the
+// progress line would stand in front of the next line of output, glued to it. The same
+// terminal is the same device, however each stream was opened; /dev/tty is whichever terminal
+// controls the process, so it may be the other stream's.
+bool terminalOfItsOwn()
+{
+    struct stat errors { };
+    struct stat output { };
+    if (!::isatty(STDERR_FILENO) || ::fstat(STDERR_FILENO, &errors) != 0)
+        return false;
+    if (!::isatty(STDOUT_FILENO))
+        return true;
+    if (::fstat(STDOUT_FILENO, &output) != 0)
+        return false;
+    const dev_t controllingTerminal = makedev(5, 0);
+    return output.st_rdev != errors.st_rdev && output.st_rdev != controllingTerminal
+        && errors.st_rdev != controllingTerminal;
+}
+
 } // namespace
 
 Progress::Progress(qsizetype total)
     : total(total)
-    , enabled(::isatty(STDERR_FILENO))
+    , enabled(terminalOfItsOwn())
 {
     clock.start();
 }

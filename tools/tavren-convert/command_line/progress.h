@@ -9,8 +9,8 @@
 
 // "done/total files", or the share of a file's bytes read (of one of unknown size, such as a
 // pipe, the bytes read and the rate), on standard error, redrawn in place.
-// Shown only when standard error is a terminal, and only once the run has taken long enough for
-// a wait to be noticed.
+// Shown only when standard error is a terminal that standard output is not written to, and only
+// once the run has taken long enough for a wait to be noticed.
 class Progress {
 public:
     explicit Progress(qsizetype total);

@@ -141,8 +141,8 @@ ItemResult convertBatch(const ItemBatch& batch)
                     try {
                         const std::string json = tavren::translateDocument(document.data(),
                             tavren::maxJsonTextSize - (parent ? parent->namedSize : 0));
-                        written = tavren::writeQtJsonItemUnder(
-                                      json, name, parent ? int(parent->depth) : 0, line)
+                        written = tavren::writeQtJsonItemUnder(json, name,
+                                      parent ? int(parent->depth) : 0, line, batch.listed)
                             == tavren::QtJsonWriting::Written;
                     } catch (const std::bad_alloc&) {
                         throw;
@@ -183,7 +183,8 @@ ItemResult convertBatch(const ItemBatch& batch)
             document += wrapping->closing;
             const std::string json = tavren::translateDocument(document.data());
             int depth = 0;
-            if (tavren::writeQtJsonValue(json, wrapping->names, *batch.valueLayout, line, depth)
+            if (tavren::writeQtJsonValue(
+                    json, wrapping->names, *batch.valueLayout, line, depth, batch.listed)
                     != tavren::QtJsonWriting::Written
                 || json.size() < wrapping->translatedWrapping + translatedKeySize(name))
                 return failed;

@@ -58,8 +58,8 @@ Conversion refusedTranslation(const QString& source, TranslationLimit limit)
 // with no Qt: in Qt's member order and escaping. Where the writer does not promise
 // Qt's bytes (qt_json_writer.h says where), parse's own last stages take over on the same text,
 // Qt's JSON reader and its tree, so that bytes and refusals stay those of parse.
-Conversion writeTranslation(
-    const QString& source, std::string json, QJsonDocument::JsonFormat format)
+Conversion writeTranslation(const QString& source, std::string json,
+    QJsonDocument::JsonFormat format, const tavren::ListedNames* listed)
 {
     // The translation gives nothing for a text longer than Qt's JSON reader takes.
     if (json.empty())
@@ -68,7 +68,7 @@ Conversion writeTranslation(
     const tavren::JsonLayout layout = format == QJsonDocument::Indented
         ? tavren::JsonLayout::Indented
         : tavren::JsonLayout::Compact;
-    switch (tavren::writeQtJsonDocument(json, layout, written)) {
+    switch (tavren::writeQtJsonDocument(json, layout, written, listed)) {
     case tavren::QtJsonWriting::Written:
         std::string().swap(json);
         return converted(QByteArray(written.data(), qsizetype(written.size())));
@@ -87,12 +87,28 @@ Conversion writeTranslation(
     }
     if (!tree.isValid())
         return refusedTranslation(source, TranslationLimit::Depth);
-    return converted(withEscapedLeadingMarks(QJsonDocument::fromVariant(tree).toJson(format)));
+    QByteArray qtJson = withEscapedLeadingMarks(QJsonDocument::fromVariant(tree).toJson(format));
+    if (!listed || listed->empty())
+        return converted(std::move(qtJson));
+    // The lists are the writer's, from Qt's bytes, whose depth it counts with them.
+    tree = QVariant();
+    switch (tavren::writeQtJsonDocument(qtJson.toStdString(), layout, written, listed)) {
+    case tavren::QtJsonWriting::Written:
+        return converted(QByteArray(written.data(), qsizetype(written.size())));
+    case tavren::QtJsonWriting::TooDeep:
+        return refusedTranslation(source, TranslationLimit::Depth);
+    case tavren::QtJsonWriting::Unsure:
+        break;
+    }
+    return failure(NotConverted,
+        QStringLiteral("%1: error: cannot convert: its members could not be written as lists")
+            .arg(source));
 }
 
 } // namespace
 
-Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
+Conversion convertFile(
+    const QString& path, QJsonDocument::JsonFormat format, const tavren::ListedNames& listed)
 {
     const bool fromStdin = path == QLatin1String("-");
     const QString source = fromStdin ? QStringLiteral("<stdin>") : path;
@@ -101,7 +117,10 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
         QFile input;
         const bool opened = fromStdin ? input.open(stdin, QIODevice::ReadOnly)
                                       : (input.setFileName(path), input.open(QIODevice::ReadOnly));
-        const QByteArray bytes = opened ? input.readAll() : QByteArray();
+        // A file as it is when opened, as the other routes read it; a pipe to its end.
+        const QByteArray bytes = !opened ? QByteArray()
+            : input.isSequential()       ? input.readAll()
+                                         : input.read(input.size());
         if (!opened || input.error() != QFileDevice::NoError) {
             return failure(CannotRun,
                 QStringLiteral("tavren-convert: cannot read %1: %2")
@@ -119,7 +138,7 @@ Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format)
         return refused(source, decoded.text);
     try {
         std::string json = tavren::translateCheckedXml(std::move(decoded.text), check);
-        return writeTranslation(source, std::move(json), format);
+        return writeTranslation(source, std::move(json), format, &listed);
     } catch (const std::bad_alloc&) {
         throw; // the caller's to report: not a fault of the document
     } catch (const std::exception& error) {

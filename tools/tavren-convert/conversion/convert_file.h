@@ -10,6 +10,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QString>
 
+#include <listed_names.h>
+
 // What converting one file gives: its JSON text, or the line that says why there is none.
 struct Conversion {
     ExitStatus status = Converted;
@@ -17,8 +19,9 @@ struct Conversion {
     QString error; // one line without its line break; empty when converted
 };
 
-// Reads, decodes and converts one file ("-" is standard input). Safe to call from any thread.
-// Throws std::bad_alloc when memory runs out.
-Conversion convertFile(const QString& path, QJsonDocument::JsonFormat format);
+// Reads, decodes and converts one file ("-" is standard input), the members that `listed` names
+// written as lists. Safe to call from any thread. Throws std::bad_alloc when memory runs out.
+Conversion convertFile(
+    const QString& path, QJsonDocument::JsonFormat format, const tavren::ListedNames& listed = {});
 
 #endif // TAVREN_CONVERT_CONVERT_FILE_H

@@ -8,14 +8,14 @@
 
 QString convertInOrder(const QStringList& files, int threads, QJsonDocument::JsonFormat format,
     const std::function<bool(Conversion&&)>& deliver,
-    const std::function<void(qsizetype done)>& progress)
+    const std::function<void(qsizetype done)>& progress, const tavren::ListedNames& listed)
 {
     const qsizetype count = files.size();
     // One thread is the calling one, whose heap is the main one, which a large document's
     // conversion reuses best; and a single document has all the threads to itself.
     if (threads <= 1 || count == 1) {
         for (qsizetype index = 0; index < count; ++index) {
-            if (!deliver(convertDocument(files.at(index), format, threads)))
+            if (!deliver(convertDocument(files.at(index), format, threads, listed)))
                 break;
             progress(index + 1);
         }
@@ -37,6 +37,7 @@ QString convertInOrder(const QStringList& files, int threads, QJsonDocument::Jso
         ItemJob job;
         job.file = file;
         job.format = format;
+        job.listed = &listed;
         if (!pipeline.submit(std::move(job)))
             break;
     }

@@ -9,6 +9,7 @@ ItemResult convertItem(const ItemJob& job)
 {
     if (job.batch)
         return convertBatch(*job.batch);
-    Conversion conversion = convertDocument(job.file, job.format);
+    Conversion conversion = convertDocument(
+        job.file, job.format, 1, job.listed ? *job.listed : tavren::ListedNames());
     return { conversion.status, std::move(conversion.json), std::move(conversion.error) };
 }

@@ -44,7 +44,7 @@ QString fromUtf8(std::string_view text)
 
 // The item's line by parse and Qt's JSON classes, for what the direct writer leaves.
 ItemResult convertByParse(const std::vector<const BatchAncestor*>& ancestors, const QString& name,
-    const QString& document, const QString& position)
+    const QString& document, const QString& position, const tavren::ListedNames* listed)
 {
     QVariant tree;
     try {
@@ -66,6 +66,21 @@ ItemResult convertByParse(const std::vector<const BatchAncestor*>& ancestors, co
     const QVariantMap item { { name, std::move(value) } };
     QByteArray line
         = withEscapedLeadingMarks(QJsonDocument::fromVariant(item).toJson(QJsonDocument::Compact));
+    if (listed && !listed->empty()) {
+        // The lists are the writer's, from Qt's bytes, whose depth it counts with them.
+        std::string written;
+        switch (tavren::writeQtJsonItemUnder(
+            line.toStdString(), name.toStdString(), int(ancestors.size()), written, listed)) {
+        case tavren::QtJsonWriting::Written:
+            line = QByteArray(written.data(), qsizetype(written.size()));
+            break;
+        case tavren::QtJsonWriting::TooDeep:
+            return failure(position, translationRefusal(TranslationLimit::Depth).message);
+        case tavren::QtJsonWriting::Unsure:
+            return failure(position,
+                QStringLiteral("cannot convert: its members could not be written as lists"));
+        }
+    }
     line += '\n';
     return { Converted, std::move(line), QString() };
 }
@@ -103,7 +118,8 @@ ItemResult convertInSmallDocument(
         // Straight from the translation of the checked document, where the writer is sure.
         const std::string json = tavren::translateCheckedXml(document, check);
         std::string line;
-        if (tavren::writeQtJsonItem(json, names, line) == tavren::QtJsonWriting::Written) {
+        if (tavren::writeQtJsonItem(json, names, line, batch.listed)
+            == tavren::QtJsonWriting::Written) {
             line += '\n';
             return { Converted, QByteArray(line.data(), qsizetype(line.size())), QString() };
         }
@@ -113,5 +129,5 @@ ItemResult convertInSmallDocument(
         return failure(
             position, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
     }
-    return convertByParse(ancestors, fromUtf8(names.back()), document, position);
+    return convertByParse(ancestors, fromUtf8(names.back()), document, position, batch.listed);
 }

@@ -49,19 +49,21 @@ void writeOnThreads(tavren::QtJsonAssembly& assembly, char* out, int threads)
 } // namespace
 
 std::optional<Conversion> convertWholeOnThreads(const QString& path,
-    QJsonDocument::JsonFormat format, int threads, CuttingLimits limits, std::size_t jsonSizeLimit)
+    QJsonDocument::JsonFormat format, int threads, CuttingLimits limits, std::size_t jsonSizeLimit,
+    const tavren::ListedNames& listed)
 {
     const tavren::JsonLayout layout = format == QJsonDocument::Indented
         ? tavren::JsonLayout::Indented
         : tavren::JsonLayout::Compact;
-    tavren::QtJsonAssembly assembly(layout); // on the delivering thread until readCut returns
+    // On the delivering thread until readCut returns.
+    tavren::QtJsonAssembly assembly(layout, &listed);
     std::string skeleton;
     std::size_t doctypeEnd = 0;
     qint64 chosen = 0;
     const CutReadingOptions options { limits,
         [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); } };
     const CutReading reading = readCut(
-        path, ItemSelection::atDepth(2), threads,
+        path, ItemSelection::atDepth(2).listing(listed), threads,
         [&](ItemResult&& result) {
             assembly.add(std::move(result.values));
             return true;

@@ -17,9 +17,10 @@
 // or anything in it fails, or the whole document's translation would pass `jsonSizeLimit`
 // bytes, and convertFile then answers (with the limit of Qt's JSON reader, which it tells).
 // Throws std::bad_alloc when memory runs out. `limits` lets a test cut a small document into
-// many batches, and `jsonSizeLimit` lets it meet that limit.
+// many batches, and `jsonSizeLimit` lets it meet that limit. The members that `listed` names
+// are written as lists.
 std::optional<Conversion> convertWholeOnThreads(const QString& path,
     QJsonDocument::JsonFormat format, int threads, CuttingLimits limits = {},
-    std::size_t jsonSizeLimit = tavren::maxJsonTextSize);
+    std::size_t jsonSizeLimit = tavren::maxJsonTextSize, const tavren::ListedNames& listed = {});
 
 #endif // TAVREN_CONVERT_WHOLE_ON_THREADS_H

@@ -9,6 +9,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QString>
 
+#include <listed_names.h>
 #include <qt_json_assembly.h>
 
 #include <cstddef>
@@ -27,6 +28,7 @@ struct ItemJob {
     // path, and the layout of its JSON, which its result's line holds.
     QString file;
     QJsonDocument::JsonFormat format = QJsonDocument::Indented;
+    const tavren::ListedNames* listed = nullptr; // what its members write as lists
     // The result waits until ItemPipeline::release() has been given at least this.
     qint64 releasedBy = 0;
 };
@@ -110,6 +112,8 @@ struct ItemBatch {
     // Set for the root's children of a whole document: each item's value is written in this
     // layout, for assembleQtJsonDocument, rather than its line.
     std::optional<tavren::JsonLayout> valueLayout;
+    // The members written as lists: the selection's, which outlives the batch.
+    const tavren::ListedNames* listed = nullptr;
     // One for each item, where Qt's reader read them; empty where they were cut.
     std::vector<ReadItem> readItems;
     // The DOCTYPE that `doctype` views, where Qt's reader read it, shared by the batches.

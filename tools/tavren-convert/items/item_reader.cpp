@@ -101,6 +101,36 @@ std::optional<QByteArray> ItemReader::nextPiece()
         }
         submitting = false;
     }
+    // Before the next piece: the reader has read all it was given so far.
+    forgetTextRead();
+    std::optional<QByteArray> piece = readPiece();
+    if (!piece || !firstPiece)
+        return piece;
+    firstPiece = false;
+    // The reader is given the whole XML declaration at once, however the input's reads cut it,
+    // so that it can be made to name UTF-8. It is looked for again each time the start has
+    // doubled, so that a long one costs no more than reading it.
+    QByteArray start = std::move(*piece);
+    for (qsizetype looked = 0;;) {
+        if (start.size() >= 2 * looked) {
+            if (!mayEndInDeclaration(start))
+                break;
+            looked = start.size();
+        }
+        std::optional<QByteArray> more = readPiece();
+        if (!more)
+            break;
+        start += *more;
+    }
+    declareUtf8(start);
+    start.prepend(utf8ByteOrderMark);
+    return start;
+}
+
+// The next piece of the input, as the reader is to read it, with what is kept of it noted.
+// Several may come before the reader reads any, so none lets go of text.
+std::optional<QByteArray> ItemReader::readPiece()
+{
     std::optional<DecodedPiece> piece = input.next();
     progress(input.bytesRead(), input.size());
     if (!piece)
@@ -108,8 +138,15 @@ std::optional<QByteArray> ItemReader::nextPiece()
     const qint64 pieceStart = window.end();
     refusals.readPiece(piece->text, pieceStart);
     doctypeFinder.read(piece->text, pieceStart);
-    // Outside an item only a start tag that has begun is still needed: whatever lies between
-    // items is never held, but for a DOCTYPE, which is kept as written from its start.
+    window.append(piece->text);
+    return std::move(piece->utf8);
+}
+
+// Lets go of the text that the reader has read and no longer needs. Outside an item only a
+// start tag that has begun is still needed: whatever lies between items is never held, but for
+// a DOCTYPE, which is kept as written from its start.
+void ItemReader::forgetTextRead()
+{
     if (itemStart >= 0) {
         window.dropBefore(itemStart);
     } else if (doctypeFinder.neededFrom() >= 0 && !doctypeSeen) {
@@ -117,17 +154,6 @@ std::optional<QByteArray> ItemReader::nextPiece()
     } else {
         window.dropBefore(lastStartTagOpen());
     }
-    window.append(piece->text);
-    if (firstPiece) {
-        firstPiece = false;
-        declareUtf8(piece->utf8);
-        // Qt's reader skips a first U+FEFF as a byte order mark; the input's own mark is gone
-        // already, so one more makes the reader meet the text's U+FEFF as what it is, a
-        // character before the root element. It counts no position.
-        if (piece->text.startsWith(QChar(0xFEFF)))
-            piece->utf8.prepend("\xEF\xBB\xBF");
-    }
-    return std::move(piece->utf8);
 }
 
 // Where the last "<" since the last token lies that may open a start tag (a start tag holds no
@@ -151,6 +177,7 @@ bool ItemReader::gather(qint64 end)
 {
     if (!batch) {
         batch = std::make_shared<ItemBatch>();
+        batch->listed = &selection.listed();
         if (doctype) {
             batch->heldDoctype = doctype;
             batch->doctype = *doctype;

@@ -57,6 +57,8 @@ public:
 
 private:
     std::optional<QByteArray> nextPiece();
+    std::optional<QByteArray> readPiece();
+    void forgetTextRead();
     qint64 lastStartTagOpen() const;
     // Whether text that the document is refused for lies before `end`.
     bool refusedBefore(qint64 end) const

@@ -49,6 +49,21 @@ bool isXmlName(const QString& name)
     return true;
 }
 
+tavren::ListedNames listedNames(const QStringList& names)
+{
+    std::vector<std::string> utf8;
+    for (const QString& name : names)
+        utf8.push_back(name.toStdString());
+    return tavren::ListedNames(std::move(utf8));
+}
+
+ItemSelection ItemSelection::listing(tavren::ListedNames listed) const
+{
+    ItemSelection selection = *this;
+    selection.listedNames = std::move(listed);
+    return selection;
+}
+
 ItemSelection ItemSelection::atDepth(int depth)
 {
     ItemSelection selection;

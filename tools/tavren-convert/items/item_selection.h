@@ -6,13 +6,16 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <listed_names.h>
+
 #include <optional>
 
 // Which elements of a streamed document are its items: every element at a depth (the root is
 // 1), or those whose qualified names from the root down match a path such as /mediawiki/page,
 // where a step "*" matches any name. The path's steps are its depth; a path whose last step
 // follows "//" (//page, /mediawiki//page) chooses that name at any depth below the steps
-// before it, each element that no chosen one holds.
+// before it, each element that no chosen one holds. It also says which members of the items'
+// values are written as lists (--list).
 class ItemSelection {
 public:
     static ItemSelection atDepth(int depth);
@@ -35,12 +38,21 @@ public:
     // "at depth N" or "at PATH", for saying that no element was found there.
     QString where() const;
 
+    // The same items, with the members that `listed` names written as lists.
+    ItemSelection listing(tavren::ListedNames listed) const;
+    // What outlives the reading of the items, which the batches point at.
+    const tavren::ListedNames& listed() const { return listedNames; }
+
 private:
     int itemDepth = 0;
     bool anyDepth = false;
     QStringList steps; // empty when every element at the depth is an item
     QString path;
+    tavren::ListedNames listedNames;
 };
+
+// The names given to --list, as the writer takes them.
+tavren::ListedNames listedNames(const QStringList& names);
 
 // Whether `name` is a Name of XML 1.0: a name start character, then name characters.
 bool isXmlName(const QString& name);

@@ -300,6 +300,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
         if (!readsDoctype)
             batch->doctypeStandInName = doctypeStandInName;
         batch->valueLayout = valueLayout;
+        batch->listed = &selection.listed();
         batch->parents.push_back(parent);
         batch->wrappingBytes = fixedShare(readsDoctype);
         batchFixedBytes = batch->wrappingBytes;

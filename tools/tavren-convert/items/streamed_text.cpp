@@ -83,10 +83,7 @@ bool StreamedText::reserve()
 
 bool StreamedText::start()
 {
-    // Qt's reader and the batches' checks read the text as UTF-8, in the room of the
-    // declaration as written, which a frame holds where there is one.
     if (!frame.isEmpty()) {
-        declareUtf8(frame);
         if (!append(frame)) {
             ended = inputEnded = true;
             return true;
@@ -101,9 +98,22 @@ bool StreamedText::start()
     }
     if (piece) {
         mark = input.markSize();
-        if (frame.isEmpty())
-            declareUtf8(piece->utf8);
         if (!append(piece->utf8)) {
+            ended = inputEnded = true;
+            return true;
+        }
+    }
+    // The reading takes the XML declaration from the text it is first given, so all of it goes
+    // first, however the input's reads cut it. It is looked for again each time the text has
+    // doubled, so that a long one costs no more than reading it.
+    for (std::size_t looked = 0; piece && frame.isEmpty();) {
+        if (written >= 2 * looked) {
+            if (!mayEndInDeclaration(QByteArrayView(base, qsizetype(written))))
+                break;
+            looked = written;
+        }
+        if (!readPiece()) {
+            size = arrived = written;
             ended = inputEnded = true;
             return true;
         }

@@ -94,6 +94,14 @@ void finishLinesBeforeSignals()
     }
 }
 
+void failWritesPastSizeLimit()
+{
+    struct sigaction action { };
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 // Each call begins at the start of a line, and is one writer's at a time.
 bool writeOutput(QByteArrayView bytes, QString* reason)
 {

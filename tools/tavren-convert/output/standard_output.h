@@ -19,6 +19,10 @@ bool writeOutput(QByteArrayView bytes, QString* reason);
 // ignored.
 void finishLinesBeforeSignals();
 
+// Makes a write past the file size limit (`ulimit -f`) fail as one to a full disk does, with
+// the system's message, where SIGXFSZ would end the process with no word.
+void failWritesPastSizeLimit();
+
 // Ends the process with `message` on standard error and exit status `status`, between lines of
 // its output as an ending signal does: for what no caller can catch, such as memory that runs
 // out inside code that cannot pass the exception on. Safe on any thread; takes no memory.

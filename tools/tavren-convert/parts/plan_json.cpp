@@ -51,7 +51,7 @@ QByteArray planJson(const WrittenPlan& written)
             { QStringLiteral("open_at_end"), QJsonArray::fromStringList(part.openAtEnd) },
         });
     }
-    const QJsonObject object {
+    QJsonObject object {
         { QStringLiteral("format"), planFormat },
         { QStringLiteral("file"),
             QJsonObject {
@@ -67,6 +67,9 @@ QByteArray planJson(const WrittenPlan& written)
         { QStringLiteral("doctype"), spanJson(plan.doctype) },
         { QStringLiteral("parts"), parts },
     };
+    // Only where given, so that a plan without lists reads as before.
+    if (!written.listed.isEmpty())
+        object.insert(QStringLiteral("list"), QJsonArray::fromStringList(written.listed));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -92,6 +95,17 @@ std::optional<WrittenPlan> readPlanJson(const QByteArray& json, QString& error)
         && spanOf(object.value(QStringLiteral("doctype")), plan.doctype) && !parts.isEmpty()
         && parts.size() <= maxPlannedParts;
     if (!read) {
+        error = QStringLiteral("not a plan that --plan wrote");
+        return std::nullopt;
+    }
+    // Absent where --list was not given; else the names, each an element's.
+    const QJsonValue list = object.value(QStringLiteral("list"));
+    bool listRead = list.isUndefined() || (list.isArray() && !list.toArray().isEmpty());
+    for (const QJsonValue& name : list.toArray()) {
+        listRead = listRead && name.isString() && isXmlName(name.toString());
+        written.listed.append(name.toString());
+    }
+    if (!listRead) {
         error = QStringLiteral("not a plan that --plan wrote");
         return std::nullopt;
     }

@@ -11,11 +11,13 @@
 
 // A plan as the command writes it and reads it back: one JSON object on one line. The items it
 // was made for go with it as the option that chose them ("item-depth" or "item-path") and its
-// value, so that each part chooses the same.
+// value, so that each part chooses the same, and the names given to --list, so that each part
+// writes the same lists.
 struct WrittenPlan {
     PartPlan plan;
     QString selectionOption;
     QString selectionValue;
+    QStringList listed;
 };
 
 QByteArray planJson(const WrittenPlan& written);

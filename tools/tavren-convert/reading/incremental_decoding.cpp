@@ -37,8 +37,10 @@ bool IncrementalDecoder::open(const QString& path)
     if (!opened)
         return fail(CannotRun,
             QStringLiteral("tavren-convert: cannot read %1: %2").arg(source, input.errorString()));
+    // A file is read as it is when opened, as a mapped one is: what is appended meanwhile is
+    // not part of it.
     if (!input.isSequential())
-        knownSize = input.size();
+        endAt = knownSize = input.size();
     return true;
 }
 
@@ -55,7 +57,8 @@ bool IncrementalDecoder::openAt(
     offset = at;
     pendingOffset = at;
     lastCharacterEnd = at;
-    endAt = end;
+    if (end >= 0)
+        endAt = end;
     return true;
 }
 

@@ -35,14 +35,29 @@ struct XmlDeclaration {
 };
 
 // Reads the declaration at the start of `text`, which is in an encoding that writes ASCII as
-// ASCII (its other bytes are taken as Latin-1, which a declaration needs only in values).
+// ASCII (its other bytes are taken as Latin-1, which a declaration needs only in values). Only
+// the declaration's own bytes are given to Qt's reader, so a long text costs no more than a
+// short one.
 XmlDeclaration readXmlDeclaration(QByteArrayView text);
 
+// Whether a text that begins with `start` may still be inside its XML declaration, so that more
+// of it is needed before the declaration can be made to name UTF-8.
+bool mayEndInDeclaration(QByteArrayView start);
+
 // Qt's reader decodes the bytes that it reads from a device by the encoding that the XML
-// declaration names; it is given UTF-8, so each encoding pseudo-attribute of a declaration that
-// it takes is made to name UTF-8 in the same room, so that no position moves and every other
-// pseudo-attribute reads as before. A declaration that it refuses is left as it is, for the
-// reader to say where it fails, as it does of the whole document.
-void declareUtf8(QByteArray& text);
+// declaration names, where a string it reads is decoded already. It is given UTF-8, so each
+// encoding pseudo-attribute that names an encoding is made to name UTF-8 in the same room, so
+// that no position moves and every other pseudo-attribute reads as before; then the reader
+// says of a declaration what it says reading the text as a string. Where it refuses the
+// declaration, a name it refuses stays, for it to say the same of it. `start` holds the whole
+// declaration, where there is one (see mayEndInDeclaration).
+void declareUtf8(QByteArray& start);
+
+// Qt's reader guesses the encoding of bytes from their start, and would take a NUL byte before
+// the root for UTF-16: this mark before the UTF-8 it is given tells it UTF-8, and is skipped,
+// counting no position. A U+FEFF that the text begins with (its input's own mark is gone
+// already) is then a character before the root element, as the whole document's reading meets
+// it.
+inline constexpr char utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 #endif // TAVREN_CONVERT_XML_DECLARATION_H

@@ -4,6 +4,7 @@
 #include "reading/xml_decoding.h"
 
 #include "reading/byte_order_mark.h"
+#include "reading/compressed_input.h"
 #include "reading/xml_declaration.h"
 
 #include <QtCore/QStringDecoder>
@@ -137,6 +138,8 @@ QString invalidBytes(const QString& encoding, qsizetype offset)
 XmlEncoding detectXmlEncoding(QByteArrayView bytes)
 {
     const QByteArrayView head = bytes.first(qMin(bytes.size(), xmlDeclarationRoom));
+    if (const std::optional<XmlEncoding> compressed = compressedInput(head))
+        return *compressed;
     const std::string_view all(head.data(), std::size_t(head.size()));
     XmlEncoding found { "UTF-8", 0, QString() };
     bool fromSignature = false;
@@ -174,10 +177,10 @@ XmlEncoding detectXmlEncoding(QByteArrayView bytes)
     found.undecided = roomLeft && declaration.reading == XmlDeclaration::Reading::Incomplete;
     if (declaration.reading != XmlDeclaration::Reading::Read || declaration.encoding.isEmpty())
         return found;
-    found.name = declaration.encoding;
-    const QString name = QString::fromLatin1(found.name);
-    QStringDecoder decoder(found.name.constData(), documentDecodingFlags);
-    if (!isEncodingName(std::string_view(found.name.constData(), std::size_t(found.name.size())))
+    const QString name = QString::fromLatin1(declaration.encoding);
+    QStringDecoder decoder(declaration.encoding.constData(), documentDecodingFlags);
+    if (!isEncodingName(std::string_view(
+            declaration.encoding.constData(), std::size_t(declaration.encoding.size())))
         || !decoder.isValid()) {
         found.error = QStringLiteral("unknown encoding \"%1\" in the XML declaration").arg(name);
         return found;
@@ -188,6 +191,13 @@ XmlEncoding detectXmlEncoding(QByteArrayView bytes)
     if (decoder(declarationBytes) != QString::fromLatin1(declarationBytes))
         found.error
             = QStringLiteral("the XML declaration names %1, but is not written in it").arg(name);
+    // Qt's own encodings by the names it gives them, so that every route tells them apart alike
+    // and names them alike in a message ("utf8" is UTF-8); others as declared.
+    const std::optional<QStringConverter::Encoding> own
+        = QStringConverter::encodingForName(declaration.encoding.constData());
+    found.name = own && *own != QStringConverter::System
+        ? QByteArray(QStringConverter::nameForEncoding(*own))
+        : declaration.encoding;
     return found;
 }
 
