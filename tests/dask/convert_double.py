@@ -11,9 +11,10 @@ Its document is a JSON description of what each part prints, not XML:
               "sleep": 0, "hang_once": "/tmp/marker"}, ...]}
 A part with "environment": [NAME, ...] prints one more line, a JSON object of those variables
 values in its environment (null for one unset); one with "parent": true prints one more
-line, {"parent": PID}, the process that ran it (its worker). A part with hang_once, run while that file is absent, prints the first half of its lines,
-writes the file ({"pid": ..., "ppid": ...}) and sleeps, so that a test can kill its worker;
-run again, it prints all its lines. A part with "signal": N prints the first half of its
+line, {"parent": PID}, the process that ran it (its worker). A part with hang_once, run
+while that file is absent, prints the first half of its lines, writes the file ({"pid": ...,
+"ppid": ...}) and sleeps, so that a test can kill its worker; run again, it prints all its
+lines. A part with "signal": N prints the first half of its
 lines and ends by signal N, as a command over its file size limit does (SIGXFSZ). With
 "plan_usage": MESSAGE, --plan refuses its options as tavren-convert does, with the hint to
 its --help. With "log": PATH, every --plan and --part run appends a line to PATH, "plan" or
