@@ -15,9 +15,11 @@ POLL_SECONDS = 0.01
 ORPHAN_SECONDS = 600
 
 
-def run_driver(driver, *arguments, cwd=None, timeout=STARTUP_SECONDS * 3, environment=None):
+def run_driver(driver, *arguments, cwd=None, timeout=STARTUP_SECONDS * 3, environment=None,
+               prefix=()):
+    """Runs the driver; prefix is a command that starts it (taskset, a namespace of its own)."""
     return subprocess.run(
-        [sys.executable, driver, *arguments],
+        [*prefix, sys.executable, driver, *arguments],
         cwd=cwd,
         env=environment,
         stdin=subprocess.DEVNULL,

@@ -7,6 +7,7 @@ killed mid-run, and a broken dump's answer and message.
 Exits 77 (skipped) while tavren-convert has no --plan."""
 import os
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -26,6 +27,8 @@ PARTS = 32
 BROKEN_DOCUMENT_BYTES = 4_000_000
 BROKEN_PARTS = 8
 RUN_SECONDS = 240
+# 512-byte blocks, far below a part of the dump's lines.
+FILE_SIZE_LIMIT_BLOCKS = 64
 KILL_POLL_SECONDS = 0.002
 ANY_PART_AFTER_POLLS = 50
 NODES_PER_WAY = 8
@@ -183,6 +186,50 @@ class OnACluster(unittest.TestCase):
         self.assertEqual((output, errors), (b"", ""))
         self.assertTrue(joined_parts(outdir) == expected.stdout, "the parts differ")
         self.assertTrue(os.path.exists(os.path.join(outdir, "_SUCCESS")))
+
+
+    def test_4_a_part_over_its_file_size_limit_leaves_no_part_file(self):
+        # The limit is the workers' (a local cluster's, started under it): every part's lines
+        # outgrow it, and the first part in order tells why the run ended.
+        outdir = os.path.join(self.folder, "limited")
+        temporary = os.path.join(self.folder, "temporary")
+        os.mkdir(temporary)
+        limited = subprocess.run(
+            ["sh", "-c", f'ulimit -f {FILE_SIZE_LIMIT_BLOCKS} && exec "$@"', "sh",
+             sys.executable, DRIVER, "--workers", "2", "--convert", CONVERT, "--parts",
+             str(PARTS), "--item-depth", "2", os.path.basename(self.document), outdir],
+            cwd=self.folder, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+            timeout=RUN_SECONDS, env={**os.environ, "TMPDIR": temporary})
+        self.assertEqual(limited.returncode, 2, limited.stderr)
+        self.assertRegex(limited.stderr, r"tavren-dask: part 1 ended (by signal"
+                         f" {signal.SIGXFSZ.value}|with status 2)" r" on \S+; its lines are not"
+                         r" kept\n\Z")
+        self.assertEqual(part_files(outdir), [])
+        self.assertEqual(os.listdir(outdir), [])
+        self.assertEqual(os.listdir(temporary), [])
+
+    def test_5_what_the_plan_refuses_is_told_in_the_drivers_terms(self):
+        for options, message in (
+                (["--item-depth", "0"], "--item-depth needs a number from 1 to"),
+                (["--item-path", "osm"], "--item-path needs a path from the root")):
+            with self.subTest(options=options):
+                done = subprocess.run(
+                    [sys.executable, DRIVER, "--workers", "1", "--convert", CONVERT,
+                     "--parts", "2", *options, self.document, os.path.join(self.folder, "no")],
+                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                    timeout=RUN_SECONDS)
+                self.assertEqual(done.returncode, 2)
+                self.assertRegex(done.stderr, "^tavren-dask: " + re.escape(message)
+                                 + r"[^\n]*\nTry 'tavren-dask --help' for more information\.\n$")
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "no")))
+
+    def test_6_the_parts_limit_is_the_plans(self):
+        plan_help = " ".join(subprocess.run([CONVERT, "--help"], capture_output=True,
+                                            text=True).stdout.split())
+        driver_help = " ".join(subprocess.run([sys.executable, DRIVER, "--help"],
+                                              capture_output=True, text=True).stdout.split())
+        limit = re.search(r"into N parts \(1 to (\d+)\)", plan_help)[1]
+        self.assertIn(f"Cut FILE into N parts (1 to {limit})", driver_help)
 
 
 if __name__ == "__main__":

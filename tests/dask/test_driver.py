@@ -4,12 +4,14 @@
   python3 test_driver.py DRIVER DOUBLE [unittest arguments, such as a class name]"""
 import json
 import os
+import re
 import shutil
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 # The shared module is imported from the source tree, which the tests leave as they found it.
@@ -35,6 +37,12 @@ class DriverTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tavren-dask-test-")
         self.outdir = os.path.join(self.folder, "out")
+        # The runs' temporary files go here, where a test sees what a run leaves behind.
+        self.temporary = os.path.join(self.folder, "temporary")
+        os.mkdir(self.temporary)
+        self.environment = {**os.environ, "TMPDIR": self.temporary}
+        # The double's record of the plans and parts it ran.
+        self.log = os.path.join(self.folder, "runs.log")
 
     def tearDown(self):
         subprocess.run(["rm", "-rf", "--one-file-system", self.folder], check=True)
@@ -47,7 +55,8 @@ class DriverTest(unittest.TestCase):
 
     def convert(self, *options, parts="8", cluster=("--workers", LOCAL_WORKERS)):
         return run_driver(DRIVER, *cluster, "--convert", DOUBLE, "--parts", parts,
-                          *DEPTH_OPTIONS, *options, "doc.json", "out", cwd=self.folder)
+                          *DEPTH_OPTIONS, *options, "doc.json", "out", cwd=self.folder,
+                          environment=self.environment)
 
     def read_part(self, number):
         with open(os.path.join(self.outdir, f"part-{number:05d}.jsonl"), encoding="utf-8") as file:
@@ -55,6 +64,14 @@ class DriverTest(unittest.TestCase):
 
     def assertNoRunLeft(self):
         self.assertEqual([name for name in os.listdir(self.outdir) if name.startswith(".")], [])
+        self.assertEqual(os.listdir(self.temporary), [])
+
+    def runs(self):
+        """What the double ran, in order: "plan", "part K"."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as file:
+            return file.read().splitlines()
 
 
 class PartsInOrder(DriverTest):
@@ -121,10 +138,29 @@ class PartsInOrder(DriverTest):
         self.assertEqual(os.listdir(temporary), [])
 
 
+    def test_a_local_cluster_has_a_worker_for_each_cpu_it_may_run_on(self):
+        # Under taskset or a container's cpuset the machine has more cores than the run may use.
+        cpus = sorted(os.sched_getaffinity(0))
+        if not shutil.which("taskset") or len(cpus) < 3:
+            self.skipTest("needs taskset and 3 CPUs")
+        taskset = ["taskset", "-c", ",".join(str(cpu) for cpu in cpus[:3])]
+        # (parts, workers that run them): no more workers than CPUs, nor than parts.
+        for count, workers in ((6, 3), (2, 2)):
+            with self.subTest(parts=count):
+                self.write_document([{"lines": [], "parent": True, "sleep": 1}] * count)
+                done = run_driver(DRIVER, "--convert", DOUBLE, "--parts", str(count),
+                                  *DEPTH_OPTIONS, "doc.json", "out", cwd=self.folder,
+                                  environment=self.environment, prefix=taskset)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                parents = {json.loads(self.read_part(k))["parent"] for k in range(1, count + 1)}
+                self.assertEqual(len(parents), workers)
+                self.assertNoRunLeft()
+
+
 class Faults(DriverTest):
     def test_a_fault_keeps_the_parts_up_to_it(self):
-        # (failing part, its status): the lines before the fault stay, whatever the status.
-        for failing, status in ((1, 1), (3, 1), (5, 1), (3, 2)):
+        # The failing part: its lines before the document's fault stay, as on one machine.
+        for failing, status in ((1, 1), (3, 1), (5, 1)):
             with self.subTest(failing=failing, status=status):
                 parts = [{"lines": lines_of(k, 2)} for k in range(1, 6)]
                 parts[failing - 1].update(
@@ -140,6 +176,36 @@ class Faults(DriverTest):
                 self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
                 self.assertNoRunLeft()
 
+    def test_a_part_cut_short_is_not_kept(self):
+        # A part that could not run to its end (a full disk, its file size limit) or that a
+        # signal ended has written any number of its lines: none of them is the answer.
+        rows = {
+            "cannot write": (dict(exit=2, stderr="tavren-convert: cannot write output: File too"
+                                                 " large\n"),
+                             "tavren-convert: cannot write output: File too large\n",
+                             "ended with status 2"),
+            "file size limit": (dict(signal=signal.SIGXFSZ), "",
+                                f"ended by signal {signal.SIGXFSZ.value}"),
+            "killed": (dict(signal=signal.SIGKILL), "", f"ended by signal {signal.SIGKILL.value}"),
+        }
+        for name, (failure, message, how) in rows.items():
+            for failing in (1, 3):
+                with self.subTest(name, failing=failing):
+                    parts = [{"lines": lines_of(k, 4)} for k in range(1, 6)]
+                    parts[failing - 1].update(failure)
+                    self.write_document(parts)
+                    done = self.convert()
+                    self.assertEqual(done.returncode, 2)
+                    self.assertRegex(done.stderr, "^" + re.escape(message)
+                                     + re.escape(f"tavren-dask: part {failing} {how} on ")
+                                     + r"\S+; its lines are not kept\n$")
+                    self.assertEqual(part_files(self.outdir),
+                                     [f"part-{k:05d}.jsonl" for k in range(1, failing)])
+                    self.assertEqual(joined_parts(self.outdir).decode(),
+                                     expected_text(parts[:failing - 1]))
+                    self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+                    self.assertNoRunLeft()
+
     def test_what_cannot_run_ends_with_status_2(self):
         two_parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
         cases = {
@@ -153,17 +219,23 @@ class Faults(DriverTest):
             "no such command": (
                 {}, os.path.join(self.folder, "absent"),
                 f"tavren-dask: cannot run {self.folder}/absent: No such file or directory\n"),
+            # The plan's usage error is about the options the driver was given, in its terms.
+            "plan refuses the items": (
+                dict(plan_usage="--item-depth needs a number from 1 to 256, not '2'."), DOUBLE,
+                "tavren-dask: --item-depth needs a number from 1 to 256, not '2'.\n"
+                "Try 'tavren-dask --help' for more information.\n"),
         }
         for name, (document, convert, message) in cases.items():
             with self.subTest(name):
                 self.write_document(two_parts, **document)
                 done = run_driver(DRIVER, "--workers", LOCAL_WORKERS, "--convert", convert,
                                   "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out",
-                                  cwd=self.folder)
+                                  cwd=self.folder, environment=self.environment)
                 self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stderr, message)
                 # Without a plan there is no run, and OUTDIR is not touched.
                 self.assertFalse(os.path.exists(self.outdir))
+                self.assertEqual(os.listdir(self.temporary), [])
 
     def test_a_failed_plan_leaves_the_last_run_as_it_was(self):
         parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
@@ -236,6 +308,29 @@ class StaleParts(DriverTest):
                 self.assertNoRunLeft()
 
 
+    def test_a_folder_where_a_part_file_goes_is_found_before_the_plan(self):
+        # One among this run's parts would be replaced by a part file, one beyond them removed.
+        for number in (2, 9):
+            with self.subTest(number=number):
+                shutil.rmtree(self.outdir, ignore_errors=True)
+                self.fill_outdir_with_an_earlier_run(7)
+                folder = os.path.join(self.outdir, f"part-{number:05d}.jsonl")
+                if os.path.exists(folder):
+                    os.unlink(folder)
+                os.mkdir(folder)
+                parts = [{"lines": lines_of(k, 1)} for k in range(1, 4)]
+                self.write_document(parts, log=self.log)
+                done = self.convert(parts="3")
+                self.assertEqual((done.returncode, done.stderr), (
+                    2, f"tavren-dask: OUTDIR out has a folder part-{number:05d}.jsonl, where a"
+                       " part file goes; move it away\n"
+                       "Try 'tavren-dask --help' for more information.\n"))
+                self.assertEqual(self.runs(), [])
+                # The earlier run stays as it was, its marker too.
+                self.assertTrue(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+                self.assertEqual(len(part_files(self.outdir)), 7 + (number > 7))
+
+
 class Usage(DriverTest):
     def test_usage_errors(self):
         rows = {
@@ -244,11 +339,11 @@ class Usage(DriverTest):
             "no OUTDIR": (["--parts", "2", "doc.json"],
                           "the following arguments are required: OUTDIR"),
             "zero parts": (["--parts", "0", "doc.json", "out"],
-                           "argument --parts: needs a number from 1 to 99999, not '0'"),
-            "too many parts": (["--parts", "100000", "doc.json", "out"],
-                               "argument --parts: needs a number from 1 to 99999, not '100000'"),
+                           "argument --parts: needs a number from 1 to 1024, not '0'"),
+            "too many parts": (["--parts", "1025", "doc.json", "out"],
+                               "argument --parts: needs a number from 1 to 1024, not '1025'"),
             "parts not a number": (["--parts", "2x", "doc.json", "out"],
-                                   "argument --parts: needs a number from 1 to 99999, not '2x'"),
+                                   "argument --parts: needs a number from 1 to 1024, not '2x'"),
             "zero workers": (["--workers", "0", "--parts", "2", "doc.json", "out"],
                              "argument --workers: needs a number of 1 or more, not '0'"),
             "depth and path": (["--parts", "2", "--item-depth", "2", "--item-path", "/a/b",
@@ -259,16 +354,84 @@ class Usage(DriverTest):
                                       "argument --workers: not allowed with argument --scheduler"),
             "unknown option": (["--parts", "2", "doc.json", "out", "--jobs"],
                                "unrecognized arguments: --jobs"),
+            # Found before the plan, and told in the driver's terms rather than the plan's.
+            "no items": (["--parts", "2", "doc.json", "out"],
+                         "one of the arguments --item-depth --item-path is required"),
+            "FILE missing": (["--parts", "2", *DEPTH_OPTIONS, "absent.json", "out"],
+                             "cannot read FILE absent.json: No such file or directory"),
+            "FILE a folder": (["--parts", "2", *DEPTH_OPTIONS, "folder", "out"],
+                              "FILE needs to be a regular file, not 'folder'"),
+            "FILE a pipe": (["--parts", "2", *DEPTH_OPTIONS, "pipe", "out"],
+                            "FILE needs to be a regular file, not 'pipe'"),
+            "OUTDIR a file": (["--parts", "2", *DEPTH_OPTIONS, "doc.json", "taken"],
+                              "OUTDIR needs to be a folder, not the file 'taken'"),
+            "OUTDIR in a file": (["--parts", "2", *DEPTH_OPTIONS, "doc.json", "taken/out"],
+                                 "cannot make OUTDIR taken/out: Not a directory"),
         }
-        self.write_document([{"lines": lines_of(1, 1)}])
+        self.write_document([{"lines": lines_of(1, 1)}], log=self.log)
+        os.mkdir(os.path.join(self.folder, "folder"))
+        os.mkfifo(os.path.join(self.folder, "pipe"))
+        open(os.path.join(self.folder, "taken"), "w").close()
         for name, (arguments, message) in rows.items():
             with self.subTest(name):
-                done = run_driver(DRIVER, "--convert", DOUBLE, *arguments, cwd=self.folder)
+                if os.path.exists(self.log):
+                    os.unlink(self.log)
+                done = run_driver(DRIVER, "--convert", DOUBLE, *arguments, cwd=self.folder,
+                                  environment=self.environment, timeout=30)
                 self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stdout, "")
                 self.assertEqual(done.stderr, f"tavren-dask: {message}\n"
                                  "Try 'tavren-dask --help' for more information.\n")
                 self.assertFalse(os.path.exists(self.outdir))
+                self.assertEqual(self.runs(), [])
+                self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_the_parts_are_limited_as_the_plans_are(self):
+        header = os.path.join(os.path.dirname(DRIVER), "..", "tavren-convert", "parts",
+                              "part_plan.h")
+        with open(header, encoding="utf-8") as file:
+            limit = int(re.search(r"constexpr int maxPlannedParts = (\d+);", file.read())[1])
+        self.assertIn(f"Cut FILE into N parts (1 to {limit})",
+                      " ".join(run_driver(DRIVER, "--help").stdout.split()))
+        parts = [{"lines": lines_of(1, 1)}, {"lines": lines_of(2, 1)}]
+        self.write_document(parts, log=self.log)
+        done = self.convert(parts=str(limit))
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(sorted(self.runs()), ["part 1", "part 2", "plan"])
+        done = self.convert(parts=str(limit + 1))
+        self.assertEqual((done.returncode, done.stderr), (
+            2, f"tavren-dask: argument --parts: needs a number from 1 to {limit}, not"
+               f" '{limit + 1}'\nTry 'tavren-dask --help' for more information.\n"))
+        self.assertEqual(sorted(self.runs()), ["part 1", "part 2", "plan"])
+
+    def test_an_outdir_that_cannot_be_written_is_found_before_the_plan(self):
+        os.makedirs(self.outdir)
+        if os.geteuid() == 0:
+            # Root writes anywhere a mount lets it: OUTDIR is a read-only mount of its own.
+            namespace = ["unshare", "--mount", "--propagation", "private"]
+            if (not shutil.which("unshare")
+                    or subprocess.run([*namespace, "true"], capture_output=True).returncode):
+                self.skipTest("no mount namespace of its own can be made here")
+            prefix = [*namespace, "sh", "-c", 'mount -t tmpfs -o ro tmpfs "$0" && exec "$@"',
+                      self.outdir]
+            reason = "Read-only file system"
+        else:
+            os.chmod(self.outdir, 0o555)
+            prefix = []
+            reason = "Permission denied"
+        self.write_document([{"lines": lines_of(1, 1)}], log=self.log)
+        for outdir, message in (("out", f"cannot write into out: {reason}"),
+                                ("out/new", f"cannot make OUTDIR out/new: {reason}")):
+            with self.subTest(outdir):
+                done = run_driver(DRIVER, "--workers", "1", "--convert", DOUBLE, "--parts", "1",
+                                  *DEPTH_OPTIONS, "doc.json", outdir, cwd=self.folder,
+                                  environment=self.environment, prefix=prefix)
+                self.assertEqual((done.returncode, done.stderr), (
+                    2, f"tavren-dask: {message}\n"
+                       "Try 'tavren-dask --help' for more information.\n"))
+                self.assertEqual(self.runs(), [])
+                self.assertEqual(os.listdir(self.temporary), [])
+        os.chmod(self.outdir, 0o755)
 
     def test_help_names_the_usage_and_exits_0(self):
         done = run_driver(DRIVER, "--help")
@@ -334,16 +497,92 @@ class NotShared(DriverTest):
         self.assertNoRunLeft()
 
 
-class Interrupted(DriverTest):
-    def test_sigint_closes_the_local_cluster(self):
+class SchedulerKilled(DriverTest):
+    def test_a_scheduler_that_dies_mid_run_ends_it_with_one_message(self):
         marker = os.path.join(self.folder, "hanging-part")
+        parts = [{"lines": lines_of(k, 2)} for k in range(1, 4)]
+        parts[1]["hang_once"] = marker
+        self.write_document(parts)
+        with Cluster(os.path.join(self.folder, "cluster"), workers=2) as cluster:
+            driver = subprocess.Popen(
+                [sys.executable, DRIVER, "--scheduler", cluster.address, "--convert", DOUBLE,
+                 "--parts", "3", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                # The driver gives up on the scheduler after Dask's time to connect.
+                env={**self.environment, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+            try:
+                wait_for(lambda: os.path.exists(marker), "hanging part")
+                wait_for(lambda: os.path.exists(os.path.join(self.outdir, "part-00001.jsonl")),
+                         "the first part")
+                os.killpg(cluster.processes[0].pid, signal.SIGKILL)
+                output, errors = driver.communicate(timeout=120)
+            finally:
+                if driver.poll() is None:
+                    driver.kill()
+        self.assertEqual((driver.returncode, output), (2, ""))
+        self.assertEqual(errors, "tavren-dask: lost the cluster's scheduler while part 2 ran"
+                         f" ({cluster.address})\n")
+        self.assertEqual(part_files(self.outdir), ["part-00001.jsonl"])
+        self.assertFalse(os.path.exists(os.path.join(self.outdir, "_SUCCESS")))
+        self.assertNoRunLeft()
+
+
+class Interrupted(DriverTest):
+    def test_a_signal_closes_the_local_cluster_and_leaves_no_temporary_file(self):
+        # Ctrl-C signals the terminal's whole process group, the workers too; a service
+        # manager's SIGTERM, the driver alone.
+        for number, to_group in ((signal.SIGINT, True), (signal.SIGTERM, False)):
+            with self.subTest(signal=number.name):
+                shutil.rmtree(self.outdir, ignore_errors=True)
+                self.interrupt(number, to_group)
+
+    def test_a_signal_as_the_run_starts_leaves_no_traceback_nor_temporary_file(self):
+        # Moments from the plan to the local cluster's start, when its workers are half made:
+        # Ctrl-C there is ignored (the run goes on) and SIGTERM ends the run once it has started.
+        parts = [{"lines": lines_of(k, 2), "sleep": 2} for k in range(1, 3)]
+        self.write_document(parts)
+        for number, to_group in ((signal.SIGINT, True), (signal.SIGTERM, False)):
+            for delay in (0.2, 0.35, 0.5, 0.7, 0.9):
+                with self.subTest(signal=number.name, delay=delay):
+                    shutil.rmtree(self.outdir, ignore_errors=True)
+                    driver = subprocess.Popen(
+                        [sys.executable, DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE,
+                         "--parts", "2", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                        start_new_session=True, env=self.environment)
+                    try:
+                        time.sleep(delay)
+                        if to_group:
+                            os.killpg(driver.pid, number)
+                        else:
+                            driver.send_signal(number)
+                        output, errors = driver.communicate(timeout=60)
+                        wait_for(lambda: not session_members(driver.pid), "end of the cluster",
+                                 seconds=10)
+                    finally:
+                        for pid in session_members(driver.pid):
+                            os.kill(pid, signal.SIGKILL)
+                    if driver.returncode == 0:
+                        self.assertEqual((number, output, errors), (signal.SIGINT, "", ""))
+                        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+                    else:
+                        self.assertEqual((driver.returncode, output, errors), (
+                            -number, "", f"tavren-dask: ended by {number.name}, without"
+                                         " _SUCCESS\n"))
+                    if os.path.exists(self.outdir):
+                        self.assertNoRunLeft()
+                    self.assertEqual(os.listdir(self.temporary), [])
+
+    def interrupt(self, number, to_group):
+        marker = os.path.join(self.folder, f"hanging-part-{number}")
         parts = [{"lines": lines_of(k, 2)} for k in range(1, 5)]
         parts[1]["hang_once"] = marker
         self.write_document(parts)
         driver = subprocess.Popen(
             [sys.executable, DRIVER, "--workers", LOCAL_WORKERS, "--convert", DOUBLE,
              "--parts", "4", *DEPTH_OPTIONS, "doc.json", "out"], cwd=self.folder,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True,
+            env=self.environment)
         try:
             wait_for(lambda: os.path.exists(marker), "hanging part")
             with open(marker, encoding="utf-8") as file:
@@ -351,9 +590,15 @@ class Interrupted(DriverTest):
             wait_for(lambda: os.path.exists(os.path.join(self.outdir, "part-00001.jsonl")),
                      "the first part")
             self.assertIn(driver.pid, session_members(driver.pid))
-            driver.send_signal(signal.SIGINT)
-            driver.communicate(timeout=60)
-            self.assertEqual(driver.returncode, -signal.SIGINT)
+            if to_group:
+                os.killpg(driver.pid, number)
+            else:
+                driver.send_signal(number)
+            output, errors = driver.communicate(timeout=60)
+            # It ends by the signal itself, as the shell's 128 + the signal shows it.
+            self.assertEqual(driver.returncode, -number)
+            self.assertEqual((output, errors),
+                             ("", f"tavren-dask: ended by {number.name}, without _SUCCESS\n"))
             # No worker, nor any part's command, outlives the driver.
             wait_for(lambda: not session_members(driver.pid), "end of the cluster", seconds=10)
             self.assertFalse(is_alive(hanging["pid"]))
