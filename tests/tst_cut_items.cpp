@@ -233,7 +233,7 @@ void CutItemsTest::agreesOnFaults_data()
     // Items by name at any depth are Qt's reader's from the start, in batches of their own.
     const QString byName = QStringLiteral("//r");
     QTest::newRow("items by name at any depth, some inside others")
-        << "<root>" + many + "<g><r><r/></r></g>" + many + "</root>" << byName << fellBack;
+        << "<root>" + many + "<g><r><r/></r></g>" + many + "</root>" << byName << taken;
     QTest::newRow("items by name at any depth, one that does not convert amid a batch") << "<root>"
             + many + "<g><r>" + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100)
             + "</r></g>" + many + "</root>" << byName << fellBack;
