@@ -11,6 +11,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
 
 namespace {
@@ -73,11 +74,26 @@ QString PartsTest::written(const QByteArray& document)
     return path;
 }
 
+// The qualified name of the document's root, empty where none reads.
+QString rootName(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.qualifiedName().toString();
+    }
+    return QString();
+}
+
 void PartsTest::agreesOnEveryDocument_data()
 {
     addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
-        { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
-        { QStringLiteral("depth 3"), ItemSelection::atDepth(3) } });
+                         { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
+                         { QStringLiteral("depth 3"), ItemSelection::atDepth(3) } },
+        ByName::Yes);
 }
 
 void PartsTest::agreesOnEveryDocument()
@@ -87,8 +103,18 @@ void PartsTest::agreesOnEveryDocument()
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
     for (const int parts : { 1, 2, 3, 7, 64 }) {
-        const QString disagreement = partsDisagreement(path, selection, parts);
+        int planned = 0;
+        const QString disagreement = partsDisagreement(path, selection, parts, evenCuts, &planned);
         QVERIFY2(disagreement.isEmpty(), qPrintable(QString::number(parts) + ": " + disagreement));
+        // Items by name at any depth are cut below the root as the elements at depth 2 are,
+        // where the root is not one of them.
+        if (!selection.atAnyDepth() || parts == 1)
+            continue;
+        PartPlan byDepth;
+        QString error;
+        QVERIFY(planParts(path, ItemSelection::atDepth(2), parts, 2, byDepth, error));
+        if (rootName(path) != QString::fromStdString(selection.soughtName()))
+            QCOMPARE(planned, int(byDepth.parts.size()));
     }
 }
 

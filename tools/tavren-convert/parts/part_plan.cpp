@@ -242,8 +242,12 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
         return false;
     }
     plan = wholeDocument(file);
-    const int itemDepth = selection.depth();
-    if (parts < 2 || selection.atAnyDepth() || itemDepth < 2 || itemDepth > deepestPlannedItemDepth)
+    // Items of a name at any depth are cut before elements at their least depth, or below the
+    // root: where no element of the name is open, since an item is read whole by one part.
+    const std::string sought = selection.soughtName();
+    const int itemDepth = sought.empty() ? selection.depth() : std::max(selection.depth(), 2);
+    if (parts < 2 || (selection.atAnyDepth() && sought.empty()) || itemDepth < 2
+        || itemDepth > deepestPlannedItemDepth)
         return true;
     MappedDocument document;
     if (!document.open(path))
@@ -269,6 +273,16 @@ bool planParts(const QString& path, const ItemSelection& selection, int parts, i
         = cutText(text, itemDepth, places, threads, rangeStarts);
     if (!cutsMade || !document.intact())
         return true;
+    if (!sought.empty()) {
+        for (const Cut& cut : *cutsMade) {
+            for (std::size_t level = std::size_t(selection.depth()) - 1;
+                 level < cut.ancestors.size(); ++level) {
+                const TagSpan& tag = cut.ancestors[level];
+                if (nameOf(text.substr(tag.begin, tag.end - tag.begin)) == sought)
+                    return true;
+            }
+        }
+    }
 
     std::vector<std::size_t> bounds { 0 };
     for (const Cut& cut : *cutsMade)
