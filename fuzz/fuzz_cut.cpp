@@ -13,6 +13,7 @@
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
 // fill several, and batches hold the items of one parent or of several.
 #include "cut_comparison.h"
+#include "element_name.h"
 
 #include <QtCore/QFile>
 
@@ -102,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString disagreement;
     if ((data[0] & 0x04) == 0) {
         disagreement = cutDisagreement(path, selectionFor(data[0]), nullptr, limitsFor(data[0]));
+        // And the outermost elements of a name that the input holds, at any depth.
+        QString error;
+        const std::optional<ItemSelection> byName = ItemSelection::fromPath(QStringLiteral("//")
+                + elementNameInBytes(
+                    QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1)),
+            &error);
+        if (disagreement.isEmpty() && byName)
+            disagreement = cutDisagreement(path, *byName, nullptr, limitsFor(data[0]));
     } else {
         CutRoute route {};
         for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {

@@ -11,6 +11,7 @@
 // DOCTYPE, references, multi-byte characters, between CR and LF). The plan moves each to the next
 // item's start. Two of its bits also make the parts' cut reading take a batch for each item, and
 // give way to Qt's reader at any construct of over 300 bytes.
+#include "element_name.h"
 #include "parts_comparison.h"
 
 #include <QtCore/QFile>
@@ -76,8 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int depth = 1 + data[0] % 3;
     const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
-    const QString disagreement = partsDisagreement(
+    QString disagreement = partsDisagreement(
         path, ItemSelection::atDepth(depth), parts, cutsFor(data[1]), nullptr, limitsFor(data[1]));
+    // And the outermost elements of a name that the input holds, at any depth.
+    QString error;
+    const std::optional<ItemSelection> byName = ItemSelection::fromPath(QStringLiteral("//")
+            + elementNameInBytes(
+                QByteArrayView(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2)),
+        &error);
+    if (disagreement.isEmpty() && byName)
+        disagreement = partsDisagreement(
+            path, *byName, parts, cutsFor(data[1]), nullptr, limitsFor(data[1]));
     if (!disagreement.isEmpty()) {
         std::fprintf(stderr, "depth %d, %d parts, cuts %d: %s\n", depth, parts, data[1],
             disagreement.toUtf8().constData());
