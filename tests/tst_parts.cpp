@@ -167,6 +167,12 @@ void PartsTest::agreesWhereverTheCutsFall_data()
     QTest::newRow("a NUL before the root, where Qt's reader stops as its text was fed")
         << QByteArray("\0<!--c-->\r\r<r>\r<i>1</i>\r\n<i>&#x0x41;</i></r>", 44) << 2;
     QTest::newRow("an item at the root's depth") << QByteArray("<a><b>1</b><b>2</b></a>") << 1;
+    // Read with //b too, as every row is.
+    QTest::newRow("elements of a name at several depths, some inside others")
+        << QByteArray("<a><g><b>1</b><h><b>2<b>3</b></b></h></g>\n<b>4</b><c><d/></c><b/></a>")
+        << 2;
+    QTest::newRow("a root of the name that holds the others")
+        << QByteArray("<b><b>1</b><g><b>2</b></g></b>") << 2;
 }
 
 void PartsTest::agreesWhereverTheCutsFall()
@@ -175,18 +181,23 @@ void PartsTest::agreesWhereverTheCutsFall()
     QFETCH(int, depth);
     const QString path = written(document);
     QVERIFY(!path.isEmpty());
-    const ItemSelection selection = ItemSelection::atDepth(depth);
-    for (const CuttingLimits limits : { CuttingLimits(), itemBatches }) {
-        const QString disagreement
-            = partsDisagreement(path, selection, maxPlannedParts, everyByte, nullptr, limits);
-        QVERIFY2(disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
-        if (document.size() > largestCutAtEachByte)
-            continue;
-        for (qint64 at = 0; at <= document.size(); ++at) {
-            const QString oneCut = partsDisagreement(
-                path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; },
-                nullptr, limits);
-            QVERIFY2(oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+    QString error;
+    for (const ItemSelection& selection : { ItemSelection::atDepth(depth),
+             *ItemSelection::fromPath(QStringLiteral("//b"), &error) }) {
+        for (const CuttingLimits limits : { CuttingLimits(), itemBatches }) {
+            const QString disagreement
+                = partsDisagreement(path, selection, maxPlannedParts, everyByte, nullptr, limits);
+            QVERIFY2(
+                disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
+            if (document.size() > largestCutAtEachByte)
+                continue;
+            for (qint64 at = 0; at <= document.size(); ++at) {
+                const QString oneCut = partsDisagreement(
+                    path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; },
+                    nullptr, limits);
+                QVERIFY2(
+                    oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+            }
         }
     }
 }
