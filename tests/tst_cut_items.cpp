@@ -256,6 +256,12 @@ void CutItemsTest::agreesOnFaults_data()
             + "</root>" << byName << taken;
     QTest::newRow("items by name at any depth, the root among them")
         << "<r><r>1</r>" + many + "</r>" << byName << taken;
+    QTest::newRow("items by name at any depth, the root among them, then text after it")
+        << "<r><r>1</r>" + many + "</r>text" << byName << fellBack;
+    QTest::newRow("items by the placeholder's name, the root among them, then a second root")
+        << "<_><_>1</_>" + many + "</_><_/>" << QStringLiteral("//_") << fellBack;
+    QTest::newRow("items by the placeholder's name, below others")
+        << "<root><_>1</_>" + many + "<g><_/></g></root>" << QStringLiteral("//_") << taken;
     QTest::newRow("items by name at any depth, past elements larger than the scanner looks ahead")
         << "<root><g>" + many + many + "<h>" + many + "</h></g><g>" + QByteArray(100000, 'x')
             + "<r/></g>" + many + "</root>"
