@@ -4,6 +4,7 @@
 // A document cut into parts by --plan and read a part at a time by --part against the one-machine
 // run over the whole: the parts' lines in order up to the first part that fails, that part's exit
 // status and message, are the whole run's, wherever the cuts were asked for.
+#include "cut_comparison.h"
 #include "every_document.h"
 #include "parts_comparison.h"
 
@@ -102,10 +103,17 @@ void PartsTest::agreesOnEveryDocument()
     QFETCH(ItemSelection, selection);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
+    // Items by name at any depth are cut in each part, where the cut reading should take the
+    // whole document.
+    const bool cut = selection.atAnyDepth() && cutReadingShouldTake(path, selection);
     for (const int parts : { 1, 2, 3, 7, 64 }) {
         int planned = 0;
-        const QString disagreement = partsDisagreement(path, selection, parts, evenCuts, &planned);
+        int givenWay = 0;
+        const QString disagreement
+            = partsDisagreement(path, selection, parts, evenCuts, &planned, {}, &givenWay);
         QVERIFY2(disagreement.isEmpty(), qPrintable(QString::number(parts) + ": " + disagreement));
+        if (cut)
+            QCOMPARE(givenWay, 0);
         // Items by name at any depth are cut below the root as the elements at depth 2 are,
         // where the root is not one of them.
         if (!selection.atAnyDepth() || parts == 1)
