@@ -15,6 +15,7 @@
 // document are compared a second time with the names of the first elements at depths 2 and 3
 // written as lists.
 #include "cut_comparison.h"
+#include "element_name.h"
 #include "input_file.h"
 #include "names_to_list.h"
 #include "reading/xml_decoding.h"
@@ -107,6 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!disagreement.isEmpty())
                 disagreement.prepend(QStringLiteral("listing: "));
         }
+        // And the outermost elements of a name that the input holds, at any depth.
+        QString error;
+        const std::optional<ItemSelection> byName = ItemSelection::fromPath(QStringLiteral("//")
+                + elementNameInBytes(
+                    QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1)),
+            &error);
+        if (disagreement.isEmpty() && byName)
+            disagreement = cutDisagreement(path, *byName, nullptr, limitsFor(data[0]));
     } else {
         CutRoute route {};
         for (const auto format : { QJsonDocument::Compact, QJsonDocument::Indented }) {

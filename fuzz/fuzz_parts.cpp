@@ -13,6 +13,7 @@
 // give way to Qt's reader at any construct of over 300 bytes. Each input runs a second time with
 // the names of the first elements at depths 2 and 3 written as lists, which the plan carries to
 // its parts.
+#include "element_name.h"
 #include "input_file.h"
 #include "names_to_list.h"
 #include "parts_comparison.h"
@@ -74,14 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int parts = 1 + (data[0] / 3) % mostFuzzedParts;
     const tavren::ListedNames listed = listedNames(namesToList(
         decodeXml(QByteArray(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2)).text));
+    // And the outermost elements of a name that the input holds, at any depth.
+    QString error;
+    const std::optional<ItemSelection> byName = ItemSelection::fromPath(QStringLiteral("//")
+            + elementNameInBytes(
+                QByteArrayView(reinterpret_cast<const char*>(data) + 2, qsizetype(size) - 2)),
+        &error);
     for (const tavren::ListedNames* names :
         { static_cast<const tavren::ListedNames*>(nullptr), &listed }) {
         if (names && names->empty())
             continue;
         const ItemSelection selection
             = names ? ItemSelection::atDepth(depth).listing(*names) : ItemSelection::atDepth(depth);
-        const QString disagreement = partsDisagreement(
+        QString disagreement = partsDisagreement(
             path, selection, parts, cutsFor(data[1]), nullptr, limitsFor(data[1]));
+        if (disagreement.isEmpty() && byName)
+            disagreement = partsDisagreement(path, names ? byName->listing(*names) : *byName, parts,
+                cutsFor(data[1]), nullptr, limitsFor(data[1]));
         if (!disagreement.isEmpty()) {
             std::fprintf(stderr, "depth %d, %d parts, cuts %d, %d names listed: %s\n", depth, parts,
                 data[1], names ? int(names->names().size()) : 0, disagreement.toUtf8().constData());

@@ -2303,7 +2303,10 @@ void ConvertCommandTest::refusedPlans_data()
         << notAPlan + " (a plan that cuts has a byte order mark of UTF-8 or none)" + hint;
     QTest::newRow("items deeper than a plan cuts")
         << "selection" << QByteArray(R"({"item-depth": "65"})")
-        << notAPlan + " (a plan that cuts chooses items at one depth from 2 to 64)" + hint;
+        << notAPlan
+            + " (a plan that cuts chooses items at one depth from 2 to 64, or of one name at any "
+              "depth)"
+            + hint;
     QTest::newRow("the root's start tag twice among a part's ancestors")
         << "parts/1/ancestors" << QByteArray("[[35, 38], [35, 38]]")
         << notAPlan + " (part 2 has 2 ancestors, not 1)" + hint;

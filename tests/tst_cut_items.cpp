@@ -92,7 +92,7 @@ void CutItemsTest::agreesOnEveryDocument_data()
                          { QStringLiteral("depth 3"), ItemSelection::atDepth(3) },
                          { QStringLiteral("path /*/*"),
                              *ItemSelection::fromPath(QStringLiteral("/*/*"), &error) } },
-        true);
+        ByName::Yes, true);
 }
 
 void CutItemsTest::agreesOnEveryDocument()
@@ -101,8 +101,15 @@ void CutItemsTest::agreesOnEveryDocument()
     QFETCH(ItemSelection, selection);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
-    const QString disagreement = cutDisagreement(path, selection);
+    CutRoute route {};
+    CutRoute pipeRoute {};
+    const QString disagreement = cutDisagreement(path, selection, &route, {}, &pipeRoute);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+    // Items by name at any depth are cut as those at one depth are, from a file and a pipe.
+    if (selection.atAnyDepth() && cutReadingShouldTake(path, selection)) {
+        QCOMPARE(route, CutRoute::Taken);
+        QCOMPARE(pipeRoute, CutRoute::Taken);
+    }
 }
 
 void CutItemsTest::agreesInOtherEncodings_data()
@@ -113,11 +120,14 @@ void CutItemsTest::agreesInOtherEncodings_data()
     const QList<QPair<QString, ItemSelection>> depths
         = { { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
               { QStringLiteral("depth 2"), ItemSelection::atDepth(2) } };
-    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), depths);
-    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), depths);
+    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), depths, -1,
+        ByName::Yes);
+    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), depths, -1,
+        ByName::Yes);
+    addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"),
+        depths, -1, ByName::Yes);
     addDocuments(
-        source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"), depths);
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), depths);
+        source + QStringLiteral("/examples"), QStringLiteral("examples"), depths, -1, ByName::Yes);
 }
 
 // Decoded to UTF-8 on the way, in small pieces: the same answer as Qt's reader alone over the
@@ -132,8 +142,13 @@ void CutItemsTest::agreesInOtherEncodings()
         if (copy.isEmpty())
             continue;
         for (const CuttingLimits limits : { CuttingLimits(), smallCuts }) {
-            const QString disagreement = cutDisagreement(copy, selection, nullptr, limits);
+            CutRoute route {};
+            const QString disagreement = cutDisagreement(copy, selection, &route, limits);
             QVERIFY2(disagreement.isEmpty(), qPrintable(encoding + (": " + disagreement)));
+            // Items by name at any depth are cut from the decoded text too.
+            if (selection.atAnyDepth() && limits.bytesPerPiece == CuttingLimits().bytesPerPiece
+                && cutReadingShouldTake(path, selection))
+                QCOMPARE(route, CutRoute::Taken);
         }
     }
 }
@@ -231,10 +246,40 @@ void CutItemsTest::agreesOnFaults_data()
         << "<!DOCTYPE root [<!ATTLIST r xmlns:p CDATA \"urn:p\">]><root>" + many + "<r><p:x/></r>"
             + many + "</root>"
         << everyRecord << taken;
-    // Items by name at any depth are Qt's reader's from the start, in batches of their own.
+    // Items by name at any depth: the outermost of the name, below elements that hold one and
+    // beside elements that hold none.
     const QString byName = QStringLiteral("//r");
     QTest::newRow("items by name at any depth, some inside others")
-        << "<root>" + many + "<g><r><r/></r></g>" + many + "</root>" << byName << fellBack;
+        << "<root>" + many + "<g><r><r/></r></g>" + many + "</root>" << byName << taken;
+    QTest::newRow("items by name at any depth, each at another depth") << "<root>" + many
+            + "<g><h><r>1</r></h><r>2</r><h><i/><h><r>3</r></h></h></g><r/>" + many
+            + "</root>" << byName << taken;
+    QTest::newRow("items by name at any depth, the root among them")
+        << "<r><r>1</r>" + many + "</r>" << byName << taken;
+    QTest::newRow("items by name at any depth, the root among them, then text after it")
+        << "<r><r>1</r>" + many + "</r>text" << byName << fellBack;
+    QTest::newRow("items by the placeholder's name, the root among them, then a second root")
+        << "<_><_>1</_>" + many + "</_><_/>" << QStringLiteral("//_") << fellBack;
+    QTest::newRow("items by the placeholder's name, below others")
+        << "<root><_>1</_>" + many + "<g><_/></g></root>" << QStringLiteral("//_") << taken;
+    QTest::newRow("items by name at any depth, past elements larger than the scanner looks ahead")
+        << "<root><g>" + many + many + "<h>" + many + "</h></g><g>" + QByteArray(100000, 'x')
+            + "<r/></g>" + many + "</root>"
+        << byName << taken;
+    QTest::newRow("items by name at any depth, a prefix of another name") << "<root>"
+            + QByteArray("<rr><r>1</r></rr><p:r xmlns:p=\"urn:p\"/>").repeated(2000)
+            + "</root>" << byName << taken;
+    QTest::newRow("items by name below a path")
+        << "<root><g>" + many + "</g><h><g>" + many + "</g></h></root>"
+        << QStringLiteral("/root/g//r") << taken;
+    QTest::newRow("items by name below a path that the root does not match")
+        << "<root><g>" + many + "</g></root>" << QStringLiteral("/other//r") << taken;
+    QTest::newRow("items by name at any depth, a fault in one held by another element")
+        << "<root>" + many + "<g><h><r>\x01</r></h></g>" + many + "</root>" << byName << fellBack;
+    QTest::newRow("items by name at any depth, a fault between them deep down")
+        << "<root>" + many + "<g><h>\x01</h><r/></g>" + many + "</root>" << byName << fellBack;
+    QTest::newRow("items by name at any depth, an end tag that does not match deep down")
+        << "<root>" + many + "<g><h><r/></i></g>" + many + "</root>" << byName << fellBack;
     QTest::newRow("items by name at any depth, one that does not convert amid a batch") << "<root>"
             + many + "<g><r>" + QByteArray("<d>").repeated(1100) + QByteArray("</d>").repeated(1100)
             + "</r></g>" + many + "</root>" << byName << fellBack;
@@ -286,7 +331,7 @@ void CutItemsTest::agreesOnFaults()
 
 void CutItemsTest::wholeAgreesOnEveryDocument_data()
 {
-    addEveryDocument({ { QStringLiteral("whole"), ItemSelection::atDepth(2) } }, true);
+    addEveryDocument({ { QStringLiteral("whole"), ItemSelection::atDepth(2) } }, ByName::No, true);
 }
 
 // Where the threads answer, with the bytes of one thread, in both layouts.

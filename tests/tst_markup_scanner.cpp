@@ -83,6 +83,8 @@ class MarkupScannerTest : public QObject {
 private slots:
     void scans_data();
     void scans();
+    void scansByName_data();
+    void scansByName();
     void keepsDoctype_data();
     void keepsDoctype();
     void wrapsNamespaces_data();
@@ -246,6 +248,55 @@ void MarkupScannerTest::scans()
     QCOMPARE(rendered(document, result), expected);
     const QString disagreement = scannerDisagreement(document, depth, steps());
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+}
+
+void MarkupScannerTest::scansByName_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("expected");
+
+    // From the depth down, an element of the name is an item, as is one that holds none; one
+    // that holds one is an ancestor.
+    QTest::newRow("the outermost of the name at each depth")
+        << QByteArray("<r><a/><g><a><a/></a></g><b><c/></b><h><i><a>x</a></i></h></r>") << 1
+        << QByteArray("a")
+        << QStringLiteral("r > <a/> | r/g > <a><a/></a> | r > <b><c/></b> | r/h/i > <a>x</a>");
+    QTest::newRow("the root of the name")
+        << QByteArray("<a><a/></a>") << 1 << QByteArray("a") << QStringLiteral("<a><a/></a>");
+    QTest::newRow("a root that holds none")
+        << QByteArray("<r><b/></r>") << 1 << QByteArray("a") << QStringLiteral("<r><b/></r>");
+    QTest::newRow("names that begin with the name, or end with it")
+        << QByteArray("<r><ab><a/></ab><p:a/><a:b><c/></a:b></r>") << 1 << QByteArray("a")
+        << QStringLiteral("r/ab > <a/> | r > <p:a/> | r > <a:b><c/></a:b>");
+    QTest::newRow("below the depth only")
+        << QByteArray("<a><a><b><a/></b></a><b><a/></b></a>") << 2 << QByteArray("a")
+        << QStringLiteral("a > <a><b><a/></b></a> | a/b > <a/>");
+    QTest::newRow("a name in a comment, CDATA section or attribute value")
+        << QByteArray("<r><g><!--<a/>--><![CDATA[<a/>]]><c x='<a/>'/></g><a/></r>") << 1
+        << QByteArray("a")
+        << QStringLiteral("r > <g><!--<a/>--><![CDATA[<a/>]]><c x='<a/>'/></g> | r > <a/>");
+    QTest::newRow("an element longer than the scanner looks ahead, that holds none")
+        << "<r><g>" + QByteArray(70000, 'x') + "<c/></g><a/></r>" << 1 << QByteArray("a")
+        << QStringLiteral("r/g > <c/> | r > <a/>");
+    QTest::newRow("an element that ends amid the name's text")
+        << QByteArray("<r><g><a") << 1 << QByteArray("a") << QStringLiteral("declined");
+}
+
+// The same items whatever the steps it scans in.
+void MarkupScannerTest::scansByName()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, expected);
+
+    for (const std::size_t step : steps()) {
+        const ScanResult result = scanText(document, depth, step, name.toStdString());
+        QVERIFY2(result.fault.isEmpty(), qPrintable(result.fault));
+        QCOMPARE(rendered(document, result), expected);
+    }
 }
 
 void MarkupScannerTest::keepsDoctype_data()

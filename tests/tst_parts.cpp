@@ -4,6 +4,7 @@
 // A document cut into parts by --plan and read a part at a time by --part against the one-machine
 // run over the whole: the parts' lines in order up to the first part that fails, that part's exit
 // status and message, are the whole run's, wherever the cuts were asked for.
+#include "cut_comparison.h"
 #include "every_document.h"
 #include "parts_comparison.h"
 
@@ -15,6 +16,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
 
 namespace {
@@ -79,12 +81,26 @@ QString PartsTest::written(const QByteArray& document)
     return path;
 }
 
+// The qualified name of the document's root, empty where none reads.
+QString rootName(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.qualifiedName().toString();
+    }
+    return QString();
+}
+
 void PartsTest::agreesOnEveryDocument_data()
 {
     addEveryDocument({ { QStringLiteral("depth 1"), ItemSelection::atDepth(1) },
                          { QStringLiteral("depth 2"), ItemSelection::atDepth(2) },
                          { QStringLiteral("depth 3"), ItemSelection::atDepth(3) } },
-        true);
+        ByName::Yes, true);
 }
 
 void PartsTest::agreesOnEveryDocument()
@@ -93,9 +109,26 @@ void PartsTest::agreesOnEveryDocument()
     QFETCH(ItemSelection, selection);
     if (path.isEmpty())
         QSKIP("../shared/bench-data is absent");
+    // Items by name at any depth are cut in each part, where the cut reading should take the
+    // whole document.
+    const bool cut = selection.atAnyDepth() && cutReadingShouldTake(path, selection);
     for (const int parts : { 1, 2, 3, 7, 64 }) {
-        const QString disagreement = partsDisagreement(path, selection, parts);
+        int planned = 0;
+        int givenWay = 0;
+        const QString disagreement
+            = partsDisagreement(path, selection, parts, evenCuts, &planned, {}, &givenWay);
         QVERIFY2(disagreement.isEmpty(), qPrintable(QString::number(parts) + ": " + disagreement));
+        if (cut)
+            QCOMPARE(givenWay, 0);
+        // Items by name at any depth are cut below the root as the elements at depth 2 are,
+        // where the root is not one of them.
+        if (!selection.atAnyDepth() || parts == 1)
+            continue;
+        PartPlan byDepth;
+        QString error;
+        QVERIFY(planParts(path, ItemSelection::atDepth(2), parts, 2, byDepth, error));
+        if (rootName(path) != QString::fromStdString(selection.soughtName()))
+            QCOMPARE(planned, int(byDepth.parts.size()));
     }
 }
 
@@ -148,6 +181,12 @@ void PartsTest::agreesWhereverTheCutsFall_data()
     QTest::newRow("a NUL before the root, where Qt's reader stops as its text was fed")
         << QByteArray("\0<!--c-->\r\r<r>\r<i>1</i>\r\n<i>&#x0x41;</i></r>", 44) << 2;
     QTest::newRow("an item at the root's depth") << QByteArray("<a><b>1</b><b>2</b></a>") << 1;
+    // Read with //b too, as every row is.
+    QTest::newRow("elements of a name at several depths, some inside others")
+        << QByteArray("<a><g><b>1</b><h><b>2<b>3</b></b></h></g>\n<b>4</b><c><d/></c><b/></a>")
+        << 2;
+    QTest::newRow("a root of the name that holds the others")
+        << QByteArray("<b><b>1</b><g><b>2</b></g></b>") << 2;
 }
 
 void PartsTest::agreesWhereverTheCutsFall()
@@ -156,18 +195,23 @@ void PartsTest::agreesWhereverTheCutsFall()
     QFETCH(int, depth);
     const QString path = written(document);
     QVERIFY(!path.isEmpty());
-    const ItemSelection selection = ItemSelection::atDepth(depth);
-    for (const CuttingLimits limits : { CuttingLimits(), itemBatches }) {
-        const QString disagreement
-            = partsDisagreement(path, selection, maxPlannedParts, everyByte, nullptr, limits);
-        QVERIFY2(disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
-        if (document.size() > largestCutAtEachByte)
-            continue;
-        for (qint64 at = 0; at <= document.size(); ++at) {
-            const QString oneCut = partsDisagreement(
-                path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; },
-                nullptr, limits);
-            QVERIFY2(oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+    QString error;
+    for (const ItemSelection& selection : { ItemSelection::atDepth(depth),
+             *ItemSelection::fromPath(QStringLiteral("//b"), &error) }) {
+        for (const CuttingLimits limits : { CuttingLimits(), itemBatches }) {
+            const QString disagreement
+                = partsDisagreement(path, selection, maxPlannedParts, everyByte, nullptr, limits);
+            QVERIFY2(
+                disagreement.isEmpty(), qPrintable(QStringLiteral("every byte: ") + disagreement));
+            if (document.size() > largestCutAtEachByte)
+                continue;
+            for (qint64 at = 0; at <= document.size(); ++at) {
+                const QString oneCut = partsDisagreement(
+                    path, selection, 2, [at](qint64, int) { return std::vector<qint64> { at }; },
+                    nullptr, limits);
+                QVERIFY2(
+                    oneCut.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(oneCut)));
+            }
         }
     }
 }

@@ -57,7 +57,7 @@ QString layoutFault(const QString& path, const PartPlan& plan)
 } // namespace
 
 QString partsDisagreement(const QString& path, const ItemSelection& selection, int parts,
-    const CutChooser& cuts, int* planned, CuttingLimits limits)
+    const CutChooser& cuts, int* planned, CuttingLimits limits, int* givenWay)
 {
     QStringList listed;
     for (const std::string& name : selection.listed().names())
@@ -85,10 +85,15 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
         return streamItems(path, selection, runThreads, output, [](qint64, qint64) {});
     });
     int failedPart = 0;
+    if (givenWay)
+        *givenWay = 0;
     const Run partsRun = withCapturedLines([&](LineOutput& output) {
         StreamOutcome outcome;
         for (int part = 1; part <= int(plan.parts.size()); ++part) {
-            outcome = streamPart(path, plan, part, partSelection, runThreads, output, limits);
+            bool cut = false;
+            outcome = streamPart(path, plan, part, partSelection, runThreads, output, limits, &cut);
+            if (givenWay && !cut)
+                ++*givenWay;
             if (outcome.status != Converted) {
                 failedPart = part;
                 break;

@@ -234,11 +234,12 @@ const char* statusName(MarkupScanner::Status status)
 
 } // namespace
 
-ScanResult scanText(const QByteArray& bytes, int depth, std::size_t step)
+ScanResult scanText(
+    const QByteArray& bytes, int depth, std::size_t step, std::string_view soughtName)
 {
     ScanResult result;
     const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
-    MarkupScanner scanner(text, depth);
+    MarkupScanner scanner(text, depth, true, soughtName);
     Recorder recorder(scanner, bytes, result);
     // Each call reads at least one construct, so more calls than bytes means it stopped moving.
     for (std::size_t calls = 0; calls <= text.size() + 1; ++calls) {

@@ -31,9 +31,11 @@ struct ScanResult {
     QString fault; // empty unless the reports overlap, leave gaps, run out of range or never end
 };
 
-// Scans `bytes` for the items at `depth`, `step` bytes a call, checking that the reports tile
-// the text in order and that items with the same ancestry have the same ancestors.
-ScanResult scanText(const QByteArray& bytes, int depth, std::size_t step);
+// Scans `bytes` for the items at `depth` (or from there down, those of `soughtName` and the
+// elements that hold none), `step` bytes a call, checking that the reports tile the text in
+// order and that items with the same ancestry have the same ancestors.
+ScanResult scanText(
+    const QByteArray& bytes, int depth, std::size_t step, std::string_view soughtName = {});
 
 // Empty when the scanner agrees with Qt's reader on `bytes` at `depth`, read in steps of each
 // of `steps`: it keeps its own rules, reads the text alike at every step, and, where Qt's

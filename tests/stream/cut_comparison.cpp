@@ -4,6 +4,7 @@
 
 #include "captured_lines.h"
 #include "conversion/whole_on_threads.h"
+#include "items/markup_scanner.h"
 #include "output/cut_items.h"
 #include "output/stream_items.h"
 
@@ -79,8 +80,8 @@ QString described(const Run& run)
 
 } // namespace
 
-QString cutDisagreement(
-    const QString& path, const ItemSelection& selection, CutRoute* route, CuttingLimits limits)
+QString cutDisagreement(const QString& path, const ItemSelection& selection, CutRoute* route,
+    CuttingLimits limits, CutRoute* pipeRoute)
 {
     const auto noProgress = [](qint64, qint64) {};
     const Run serial = withCapturedLines([&](LineOutput& output) {
@@ -89,6 +90,7 @@ QString cutDisagreement(
     // The production entry on each route: a file on threads and on one, and a pipe whose
     // reads are short, so that the window holds a few of them.
     bool taken = false;
+    bool pipeTaken = false;
     const qint64 shortReads = qint64(limits.bytesPerPiece % 4096) + 1;
     const struct {
         const char* name;
@@ -112,7 +114,7 @@ QString cutDisagreement(
             [&] {
                 return withPipedInput(path, shortReads, [&](LineOutput& output) {
                     return streamItems(QStringLiteral("-"), selection, cutThreads, output,
-                        noProgress, shortReads, limits);
+                        noProgress, shortReads, limits, &pipeTaken);
                 });
             } },
         { "a pipe in long reads on one thread",
@@ -142,7 +144,36 @@ QString cutDisagreement(
     }
     if (route)
         *route = taken ? CutRoute::Taken : CutRoute::FellBack;
+    if (pipeRoute)
+        *pipeRoute = pipeTaken ? CutRoute::Taken : CutRoute::FellBack;
     return QString();
+}
+
+bool cutReadingShouldTake(const QString& path, const ItemSelection& selection)
+{
+    const Run serial = withCapturedLines([&](LineOutput& output) {
+        return streamItemsSerially(path, selection, 1, output, [](qint64, qint64) {});
+    });
+    if (serial.outcome.status != Converted)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return false;
+    class NoSink : public ScanSink {
+        void outside(std::size_t, std::size_t) override { }
+        void item(std::size_t, std::size_t, std::string_view) override { }
+    } noSink;
+    MarkupScanner scanner({ bytes.constData(), std::size_t(bytes.size()) }, 1);
+    MarkupScanner::Status status;
+    do
+        status = scanner.scan(std::size_t(1) << 20, noSink);
+    while (status == MarkupScanner::Status::Going);
+    return status == MarkupScanner::Status::Done;
 }
 
 QString encodedCopy(const QString& path, const QString& copyPath, const char* encoding)

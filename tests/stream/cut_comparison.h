@@ -21,10 +21,14 @@ enum class CutRoute {
 // it gave way), from the file on several threads and on one, and through a pipe in short reads,
 // and on one thread with Qt's reader alone. Empty when they all agree in every line, the exit
 // status, the message and the number of items; else what differs. `route` says how the cut
-// reading of the file on threads went. `limits` lets a small text fill several pieces and
-// batches.
+// reading of the file on threads went, `pipeRoute` that of the pipe on threads. `limits` lets a
+// small text fill several pieces and batches.
 QString cutDisagreement(const QString& path, const ItemSelection& selection,
-    CutRoute* route = nullptr, CuttingLimits limits = {});
+    CutRoute* route = nullptr, CuttingLimits limits = {}, CutRoute* pipeRoute = nullptr);
+
+// Whether the cut reading of the file at `path` should give the answer itself: the serial
+// reading converts it whole, its bytes are UTF-8 and the markup scanner takes its text.
+bool cutReadingShouldTake(const QString& path, const ItemSelection& selection);
 
 // Writes the document at `path` to `copyPath` in `encoding` (a name Qt knows, such as "UTF-16"
 // or "ISO-8859-1"), with a byte order mark where the encoding has one and its XML declaration

@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
 
 namespace {
@@ -22,8 +23,41 @@ QStringList namesToListIn(const QString& path)
 
 } // namespace
 
+QList<QPair<QString, ItemSelection>> byNameSelections(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader reader(&file);
+    QString root;
+    QString atTwo;
+    QString atThree;
+    int depth = 0;
+    while (!reader.atEnd() && atThree.isEmpty()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        QString& name = depth == 1 ? root : depth == 2 ? atTwo : atThree;
+        if (depth <= 3 && name.isEmpty())
+            name = reader.qualifiedName().toString();
+    }
+    QList<QPair<QString, ItemSelection>> selections;
+    QString error;
+    for (const QString& written : { atTwo.isEmpty() ? QString() : QStringLiteral("//") + atTwo,
+             atThree.isEmpty() ? QString() : QStringLiteral("/%1//%2").arg(root, atThree) }) {
+        if (written.isEmpty())
+            continue;
+        if (const std::optional<ItemSelection> selection = ItemSelection::fromPath(written, &error))
+            selections.append({ QStringLiteral("path ") + written, *selection });
+    }
+    return selections;
+}
+
 void addDocuments(const QString& directory, const QString& label,
-    const QList<QPair<QString, ItemSelection>>& selections, int limit, bool listing)
+    const QList<QPair<QString, ItemSelection>>& selections, int limit, ByName byName, bool listing)
 {
     QDirIterator files(directory, { QStringLiteral("*.xml") }, QDir::Files,
         limit < 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
@@ -35,7 +69,10 @@ void addDocuments(const QString& directory, const QString& label,
         paths = paths.first(limit);
     for (const QString& path : paths) {
         const QString name = QDir(directory).relativeFilePath(path);
-        for (const auto& [where, selection] : selections)
+        QList<QPair<QString, ItemSelection>> all = selections;
+        if (byName == ByName::Yes)
+            all += byNameSelections(path);
+        for (const auto& [where, selection] : all)
             QTest::addRow("%s/%s, %s", qPrintable(label), qPrintable(name), qPrintable(where))
                 << path << selection;
         const QStringList listed = listing ? namesToListIn(path) : QStringList();
@@ -48,24 +85,25 @@ void addDocuments(const QString& directory, const QString& label,
     }
 }
 
-void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections, bool listing)
+void addEveryDocument(
+    const QList<QPair<QString, ItemSelection>>& selections, ByName byName, bool listing)
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<ItemSelection>("selection");
     const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
     addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), selections,
-        -1, listing);
+        -1, byName, listing);
     addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), selections,
-        -1, listing);
+        -1, byName, listing);
     addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"),
-        selections, -1, listing);
-    addDocuments(
-        source + QStringLiteral("/examples"), QStringLiteral("examples"), selections, -1, listing);
-    addDocuments(
-        QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300, listing);
+        selections, -1, byName, listing);
+    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), selections, -1,
+        byName, listing);
+    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300,
+        byName, listing);
     const QString benchData = source + QStringLiteral("/../shared/bench-data");
     if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"), selections, -1, listing);
+        addDocuments(benchData, QStringLiteral("bench-data"), selections, -1, byName, listing);
     else
         QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
 }

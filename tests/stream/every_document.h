@@ -12,17 +12,27 @@
 
 Q_DECLARE_METATYPE(ItemSelection)
 
+// Which selections by name at any depth each document gets besides: "//NAME" with the name of
+// its first element at depth 2, and "/ROOT//NAME" with its root's and that of its first
+// element at depth 3, so that items stand below elements that hold them and beside others.
+enum class ByName { No, Yes };
+
 // Adds a row to the current Qt Test table for each document in `directory` (and below it, up to
 // `limit` of them) and selection, named after `label`; with `listing`, one more for each with
 // the selection writing the namesToList of the document as lists.
 void addDocuments(const QString& directory, const QString& label,
-    const QList<QPair<QString, ItemSelection>>& selections, int limit = -1, bool listing = false);
+    const QList<QPair<QString, ItemSelection>>& selections, int limit = -1,
+    ByName byName = ByName::No, bool listing = false);
 
 // Adds the columns "path" and "selection" to the current Qt Test table, and a row for each
 // selection of every document the project has (the fixtures, both fuzz seed folders,
 // examples/), 300 of the XML files that Debian's packages install under /usr/share, and
 // ../shared/bench-data beside the sources (a row with an empty path when it is absent); with
 // `listing`, each selection a second time with its document's namesToList written as lists.
-void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections, bool listing = false);
+void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections,
+    ByName byName = ByName::No, bool listing = false);
+
+// The selections by name of the document at `path` (see ByName), as far as its elements read.
+QList<QPair<QString, ItemSelection>> byNameSelections(const QString& path);
 
 #endif // TAVREN_EVERY_DOCUMENT_H

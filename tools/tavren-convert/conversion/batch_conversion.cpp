@@ -48,10 +48,9 @@ std::string checkedText(const ItemBatch& batch)
         if (item.parent != openIndex) {
             const BatchAncestor* next = batch.parents[item.parent].get();
             const std::vector<const BatchAncestor*> opened = ancestorsOpened(open, next);
-            for (std::size_t closed = 0; closed < opened.size() && open; ++closed) {
+            for (const BatchAncestor* shared = sharedAncestor(open, next); open != shared;
+                 open = open->parent.get())
                 appendEndTag(text, open->name);
-                open = open->parent.get();
-            }
             for (const BatchAncestor* ancestor : opened)
                 text += ancestor->checked;
             open = next;

@@ -26,7 +26,7 @@ CutReading readCut(const QString& path, const ItemSelection& selection, int thre
 {
     chosen = 0;
     MappedText document;
-    if (selection.atAnyDepth() || !document.open(path))
+    if (!document.open(path))
         return CutReading::NotTaken;
     return readCut(document, path, selection, threads, deliver, idle, progress, options, chosen);
 }
@@ -38,9 +38,6 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
     qint64& chosen)
 {
     chosen = 0;
-    // The scanner cuts elements at one depth.
-    if (selection.atAnyDepth())
-        return CutReading::NotTaken;
 
     bool batchFailed = false; // set on the delivering thread, read after finish()
     std::atomic<qint64> batchesDelivered = 0;

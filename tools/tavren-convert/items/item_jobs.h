@@ -65,10 +65,13 @@ struct BatchAncestor {
     bool refersToEntity;
 };
 
-// The elements that open between an item under `from` and the next under `to`, outermost
-// first; as many close first, innermost first. Both are at the same depth (null for none).
+// The elements that open between an item under `from` and the next under `to` (null for
+// none), outermost first; before them, those of `from` up to the first that `to` shares close,
+// innermost first. Items chosen by name at any depth have parents at different depths.
 std::vector<const BatchAncestor*> ancestorsOpened(
     const BatchAncestor* from, const BatchAncestor* to);
+// The element that `from` and `to` are both in, themselves included; null for none.
+const BatchAncestor* sharedAncestor(const BatchAncestor* from, const BatchAncestor* to);
 
 // An element at the item depth, as cut from the document's bytes.
 struct BatchItem {

@@ -266,7 +266,10 @@ bool ItemReader::startElement(qint64 end)
         tagStart = end;
     }
     names.append(reader.qualifiedName().toString());
-    if (anyDepth ? !selection.chooses(names) : depth < itemDepth) {
+    const bool ancestor = !anyDepth ? depth < itemDepth
+        : placeholders              ? !placeholders->standsAt(tagStart)
+                                    : !selection.chooses(names);
+    if (ancestor) {
         // The ancestors' attributes show in no item; their namespaces resolve the item's names.
         QString tag = QLatin1Char('<') + names.constLast();
         for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
@@ -294,6 +297,7 @@ bool ItemReader::startElement(qint64 end)
     }
     if (placeholders) {
         itemStart = tagStart;
+        itemElementDepth = depth;
         return ownText;
     }
     if (framedItemsLeft > 0) {
@@ -315,7 +319,9 @@ bool ItemReader::endElement(qint64 end)
     --depth;
     if (within(depth + 1))
         return true;
-    if (anyDepth ? itemStart < 0 : depth + 1 < itemDepth) {
+    // An item of the frame's, left out, is the one chosen element that is no item here.
+    if (anyDepth ? itemStart < 0 && (placeholders || !selection.chooses(names))
+                 : depth + 1 < itemDepth) {
         parent = parent->parent;
         names.removeLast();
         return true;

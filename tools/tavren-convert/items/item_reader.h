@@ -31,6 +31,9 @@ public:
     virtual ~PlaceholderCheck() = default;
     // The element from `start` to `end` in the text; false when it is no placeholder.
     virtual bool passed(qint64 start, qint64 end) = 0;
+    // Whether the next placeholder not passed begins at `start`: where items stand at any
+    // depth, their depth does not tell a placeholder from an element of the text.
+    virtual bool standsAt(qint64 start) const = 0;
 };
 
 // Reads a document's text with Qt's reader, pulling it from `input`, and hands the elements that

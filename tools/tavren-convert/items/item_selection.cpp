@@ -134,6 +134,13 @@ bool ItemSelection::chooses(const QStringList& names) const
     return steps.constLast() == anyName || steps.constLast() == names.constLast();
 }
 
+std::string ItemSelection::soughtName() const
+{
+    if (!anyDepth || steps.constLast() == anyName)
+        return {};
+    return steps.constLast().toStdString();
+}
+
 QString ItemSelection::where() const
 {
     return steps.isEmpty() ? QStringLiteral("at depth %1").arg(itemDepth)

@@ -9,6 +9,7 @@
 #include <listed_names.h>
 
 #include <optional>
+#include <string>
 
 // Which elements of a streamed document are its items: every element at a depth (the root is
 // 1), or those whose qualified names from the root down match a path such as /mediawiki/page,
@@ -33,6 +34,9 @@ public:
     bool matches(const QStringList& names) const;
     // The same for an element at any depth, that no item holds.
     bool chooses(const QStringList& names) const;
+    // The name, in UTF-8, of the items that may stand at any depth; empty where they stand at
+    // one depth, or have any name there.
+    std::string soughtName() const;
     // Whether every element at the depth is an item, whatever its names.
     bool choosesEveryElement() const { return steps.isEmpty(); }
     // "at depth N" or "at PATH", for saying that no element was found there.

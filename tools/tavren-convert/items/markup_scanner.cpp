@@ -12,6 +12,13 @@ constexpr std::size_t npos = std::string_view::npos;
 // zeros, few enough that the value cannot overflow.
 constexpr std::size_t maxReferenceDigits = 7;
 
+// What endOfItemWithoutSought() returns for an element read as an ancestor.
+constexpr std::size_t holdsSought = npos - 1;
+// How far an element is read for one of the sought name before it is taken to hold one: an
+// element read as an ancestor though it holds none costs only its own text read by Qt's
+// reader, and each element is read ahead this much once at most.
+constexpr std::size_t lookAhead = 64 * 1024;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // What may follow '<' in a start tag: a name's first byte, or any byte of a multi-byte
@@ -145,10 +152,12 @@ bool isPlainEntityText(std::string_view literal)
 
 } // namespace
 
-MarkupScanner::MarkupScanner(std::string_view text, int itemDepth, bool complete)
+MarkupScanner::MarkupScanner(
+    std::string_view text, int itemDepth, bool complete, std::string_view soughtName)
     : text_(text)
     , complete_(complete)
     , itemDepth_(itemDepth < 1 ? 1 : std::size_t(itemDepth))
+    , soughtName_(soughtName)
 {
 }
 
@@ -247,10 +256,17 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
                 return declineOrWait(at, sink);
             if (ancestors_.empty() && rootSeen_)
                 return declineOrWait(at, sink);
-            if (ancestors_.size() + 1 == itemDepth_) {
-                end = endOfItem(at);
+            // Above the item depth an element is an ancestor; from there down it is an item,
+            // but for one of another name that holds one of the sought name.
+            const bool mayBeItem = ancestors_.size() + 1 >= itemDepth_;
+            end = holdsSought;
+            if (mayBeItem) {
+                end = soughtName_.empty() || nameAt(at) == soughtName_ ? endOfItem(at)
+                                                                       : endOfItemWithoutSought(at);
                 if (end == npos)
                     return declineOrWait(at, sink);
+            }
+            if (end != holdsSought) {
                 rootSeen_ = true;
                 reportOutside(at, sink);
                 sink.item(at, end, nameAt(at));
@@ -382,6 +398,54 @@ std::size_t MarkupScanner::endOfItem(std::size_t from) const
         } else {
             if (!beginsName(next))
                 return npos;
+            end = endOfStartTag(at);
+            if (end == npos)
+                return npos;
+            if (text_[end - 2] != '/')
+                ++depth;
+            else if (depth == 0)
+                return end;
+        }
+        at = find(text_, '<', end);
+        if (at == npos)
+            return npos;
+    }
+}
+
+// The same, looking at each start tag's name inside.
+std::size_t MarkupScanner::endOfItemWithoutSought(std::size_t from) const
+{
+    std::size_t depth = 0;
+    std::size_t at = from;
+    for (;;) {
+        if (at - from > lookAhead)
+            return holdsSought;
+        if (at + 1 >= text_.size())
+            return npos;
+        const char next = text_[at + 1];
+        std::size_t end;
+        if (next == '/') {
+            end = find(text_, '>', at + 2);
+            if (end == npos)
+                return npos;
+            ++end;
+            if (--depth == 0)
+                return end;
+        } else if (next == '?' || next == '!') {
+            end = endOfMarkup(at, true);
+            if (end == npos)
+                return npos;
+        } else {
+            if (!beginsName(next))
+                return npos;
+            if (depth > 0) {
+                const std::string_view name = nameAt(at);
+                // A name that the text ends in may go on once more of it has come.
+                if (name.data() + name.size() == text_.data() + text_.size())
+                    return npos;
+                if (name == soughtName_)
+                    return holdsSought;
+            }
             end = endOfStartTag(at);
             if (end == npos)
                 return npos;

@@ -3,8 +3,9 @@
 #ifndef TAVREN_CONVERT_MARKUP_SCANNER_H
 #define TAVREN_CONVERT_MARKUP_SCANNER_H
 
-// Finds the elements at one depth of a UTF-8 XML document held whole in memory by the
-// structure of its markup alone: tags and their quoted attribute values, comments, CDATA
+// Finds the elements at one depth of a UTF-8 XML document held whole in memory, or the
+// outermost elements of one name at any depth from there down, by the structure of its markup
+// alone: tags and their quoted attribute values, comments, CDATA
 // sections, processing instructions (the XML declaration among them) and the DOCTYPE with its
 // internal subset. Names, the nesting of names, attribute syntax and characters are not checked:
 // Qt's reader checks every byte later. Only ASCII bytes are looked at, so a multi-byte UTF-8
@@ -40,9 +41,10 @@ public:
     virtual ~ScanSink() = default;
     // Bytes [begin, end) that lie in no item (prolog, ancestors' tags, text between items...).
     virtual void outside(std::size_t begin, std::size_t end) = 0;
-    // One element at the item depth, [begin, end): from its '<' to after the '>' of its end tag
-    // or of its "/>". `name` is its qualified name as written. During this call,
-    // MarkupScanner::ancestors() holds the elements that contain it, root first.
+    // One element at the item depth, or of the name sought below it, [begin, end): from its '<'
+    // to after the '>' of its end tag or of its "/>". `name` is its qualified name as written.
+    // During this call, MarkupScanner::ancestors() holds the elements that contain it, root
+    // first.
     virtual void item(std::size_t begin, std::size_t end, std::string_view name) = 0;
 };
 
@@ -58,7 +60,12 @@ public:
     // extend() it, and scan on.
     enum class Status { Going, Done, Declined, NeedsMore };
     // `itemDepth` >= 1: the root is at depth 1. Unless `complete`, more text may follow.
-    MarkupScanner(std::string_view text, int itemDepth, bool complete = true);
+    // With a `soughtName` (a qualified name as written), an element at the item depth or deeper
+    // is an item where it has that name, or where it holds none of that name, which spares
+    // the caller the reading of its content; an element of another name that holds one is an
+    // ancestor, whose children are looked at in turn.
+    MarkupScanner(std::string_view text, int itemDepth, bool complete = true,
+        std::string_view soughtName = {});
     // The text again, with more of it, from the same first byte.
     void extend(std::string_view longer, bool complete);
     // Scans on from where it stopped, reporting to `sink`, until at least `bytes` more of the
@@ -68,9 +75,9 @@ public:
     // NeedsMore where it is not complete and may be, once more of it has come.
     // The outside bytes read so far are reported before the call returns Going or Done.
     Status scan(std::size_t bytes, ScanSink& sink);
-    // The open elements above the item depth, root first.
+    // The open elements that hold the next item, root first.
     const std::vector<OpenElement>& ancestors() const { return ancestors_; }
-    // Changes whenever an element above the item depth opens or closes, so that items seen with
+    // Changes whenever an element that may hold items opens or closes, so that items seen with
     // the same value share the same ancestors. An empty-element tag above the item depth holds
     // no items and leaves it as it was.
     std::uint64_t ancestry() const { return ancestry_; }
@@ -87,6 +94,9 @@ private:
     std::size_t endOfStartTagQuoted(std::size_t from) const;
     std::size_t endOfDoctype(std::size_t from) const;
     std::size_t endOfItem(std::size_t from) const;
+    // endOfItem(), or `holdsSought` where an element of the sought name opens inside, or where
+    // the element runs on past `lookAhead` bytes.
+    std::size_t endOfItemWithoutSought(std::size_t from) const;
     std::size_t endOfDeclaration(std::size_t from) const;
     std::size_t after(std::size_t from, std::string_view terminator) const;
     std::string_view nameAt(std::size_t lessThan) const;
@@ -98,6 +108,7 @@ private:
     std::string_view text_;
     bool complete_;
     std::size_t itemDepth_;
+    std::string soughtName_; // empty for items at the item depth alone
     std::size_t position_ = 0;
     std::size_t outsideBegin_ = 0;
     std::vector<OpenElement> ancestors_;

@@ -38,7 +38,7 @@ SkeletonSource::SkeletonSource(DocumentBytes& bytes, const ItemSelection& select
     , selection(selection)
     , submit(std::move(submit))
     , limits(limits)
-    , scanner(text, selection.depth(), bytes.complete())
+    , scanner(text, selection.depth(), bytes.complete(), selection.soughtName())
     , decoder(QStringConverter::Utf8, documentDecodingFlags)
 {
     // The batches' small documents carry it, since what it says (standalone="yes" above all)
@@ -338,7 +338,7 @@ void SkeletonSource::item(std::size_t begin, std::size_t end, std::string_view n
     if (!selection.choosesEveryElement()) {
         QStringList names = ancestorNames;
         names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
-        chosen = selection.matches(names);
+        chosen = selection.chooses(names);
     }
     chosenCount += chosen;
     batch->items.push_back({ begin, end, name.size(), chosen, batch->parents.size() - 1 });

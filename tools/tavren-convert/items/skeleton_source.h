@@ -52,6 +52,10 @@ public:
     qint64 size() const override { return bytes.inputSize(); }
 
     bool passed(qint64 start, qint64 end) override;
+    bool standsAt(qint64 start) const override
+    {
+        return !placeholders.empty() && placeholders.front().start == start;
+    }
     // The items whose placeholders have passed so far, and so the batches that may be
     // released.
     qint64 itemsPassed() const { return passedCount; }

@@ -19,9 +19,6 @@ StreamOutcome streamItems(const QString& path, const ItemSelection& selection, i
 {
     if (cutToTheEnd)
         *cutToTheEnd = false;
-    // The scanner cuts elements at one depth; items of a name at any depth are Qt's reader's.
-    if (selection.atAnyDepth())
-        return streamItemsSerially(path, selection, threads, output, progress, chunkSize);
     std::optional<Resumption> resumeFrom;
     MappedText mapped;
     if (mapped.open(path)) {

@@ -234,6 +234,15 @@ std::vector<qint64> evenCuts(qint64 size, int parts)
     return cuts;
 }
 
+int plannedCutDepth(const ItemSelection& selection)
+{
+    const bool byName = !selection.soughtName().empty();
+    const int depth = byName ? std::max(selection.depth(), 2) : selection.depth();
+    if ((selection.atAnyDepth() && !byName) || depth < 2 || depth > deepestPlannedItemDepth)
+        return 0;
+    return depth;
+}
+
 namespace {
 
 // The plan of the regular file at `path`, as planParts makes it but for the fingerprints.
@@ -241,8 +250,9 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
     int parts, int threads, PartPlan& plan, const CutChooser& cuts)
 {
     plan = wholeDocument(file);
-    const int itemDepth = selection.depth();
-    if (parts < 2 || selection.atAnyDepth() || itemDepth < 2 || itemDepth > deepestPlannedItemDepth)
+    const std::string sought = selection.soughtName();
+    const int itemDepth = plannedCutDepth(selection);
+    if (parts < 2 || itemDepth == 0)
         return;
     MappedDocument document;
     if (!document.open(path))
@@ -268,6 +278,16 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
         = cutText(text, itemDepth, places, threads, rangeStarts);
     if (!cutsMade || !document.intact())
         return;
+    if (!sought.empty()) {
+        for (const Cut& cut : *cutsMade) {
+            for (std::size_t level = std::size_t(selection.depth()) - 1;
+                 level < cut.ancestors.size(); ++level) {
+                const TagSpan& tag = cut.ancestors[level];
+                if (nameOf(text.substr(tag.begin, tag.end - tag.begin)) == sought)
+                    return;
+            }
+        }
+    }
 
     std::vector<std::size_t> bounds { 0 };
     for (const Cut& cut : *cutsMade)

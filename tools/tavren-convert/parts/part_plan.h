@@ -18,6 +18,12 @@ constexpr int maxPlannedParts = 1024;
 // the ancestors at each place it might cut grows with the square of the depth.
 constexpr int deepestPlannedItemDepth = 64;
 
+// The depth at which a plan cuts before elements for the items that `selection` chooses, or 0
+// where it cannot cut: items at one depth are cut before themselves, items of a name at any
+// depth before the elements at their least depth, or below the root (where no element of the
+// name is open, since an item is read whole by one part).
+int plannedCutDepth(const ItemSelection& selection);
+
 // Bytes of the file, from `begin` to before `end`.
 struct ByteSpan {
     qint64 begin = 0;

@@ -42,7 +42,8 @@ TextPosition inDocument(TextPosition inPartText, const PositionShift& part)
 // The cut reading of the part's text in its frame (which `resumption` holds), and where it
 // gives way, Qt's reader on from the last batch delivered, as streamItems reads a pipe.
 StreamOutcome streamPartText(const QString& path, const Resumption& resumption,
-    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits)
+    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits,
+    bool* cutToTheEnd)
 {
     StreamedText text;
     if (!text.openRange(path, resumption.frame, resumption.inputOffset, resumption.inputEnd,
@@ -53,8 +54,11 @@ StreamOutcome streamPartText(const QString& path, const Resumption& resumption,
     if (text.start()) {
         std::optional<StreamOutcome> outcome = streamItemsCut(
             text, path, selection, threads, output, noProgress, resumeFrom, limits);
-        if (outcome)
+        if (outcome) {
+            if (cutToTheEnd)
+                *cutToTheEnd = true;
             return *outcome;
+        }
     }
     // The text read on holds the closing already.
     Resumption from = resumption;
@@ -152,16 +156,22 @@ std::optional<StreamOutcome> planRefusal(
 } // namespace
 
 StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
-    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits)
+    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits,
+    bool* cutToTheEnd)
 {
+    if (cutToTheEnd)
+        *cutToTheEnd = false;
     const PlannedPart& part = plan.parts[std::size_t(number - 1)];
     if (const std::optional<StreamOutcome> refusal = planRefusal(path, plan, part))
         return *refusal;
     if (!plan.cut)
         return streamItems(path, selection, threads, output, noProgress,
-            IncrementalDecoder::defaultChunkSize, limits);
-    if (part.begin == part.end)
+            IncrementalDecoder::defaultChunkSize, limits, cutToTheEnd);
+    if (part.begin == part.end) {
+        if (cutToTheEnd)
+            *cutToTheEnd = true;
         return { Converted, QString() };
+    }
 
     Resumption resumption;
     resumption.inputOffset = qMax(part.begin, plan.markSize);
@@ -189,7 +199,7 @@ StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
             resumption.closing += "</" + part.openAtEnd[open].toUtf8() + '>';
     }
     const StreamOutcome outcome
-        = streamPartText(path, resumption, selection, threads, output, limits);
+        = streamPartText(path, resumption, selection, threads, output, limits, cutToTheEnd);
     if (outcome.status != NotConverted || outcome.readerFault || toTheEnd)
         return outcome;
     // The lines are those of this part, which went out already; the message is the one the

@@ -18,7 +18,9 @@
 // reading give way, by Qt's reader alone. A failure that a later fault of the document would
 // outrank (an item's, or one found at the end of the reading) has the reading go on to the
 // document's end to find it, without more lines. A file that is not the plan's gives CannotRun.
+// `cutToTheEnd`, where given, is set to whether the cut reading gave the part's answer itself.
 StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
-    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits = {});
+    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits = {},
+    bool* cutToTheEnd = nullptr);
 
 #endif // TAVREN_CONVERT_PART_RUN_H

@@ -81,9 +81,10 @@ QString layoutFault(const PartPlan& plan, const std::optional<ItemSelection>& se
                                   "points at nothing in it");
         return QString();
     }
-    if (!selection || selection->atAnyDepth() || selection->depth() < 2
-        || selection->depth() > deepestPlannedItemDepth)
-        return QStringLiteral("a plan that cuts chooses items at one depth from 2 to %1")
+    const int cutDepth = selection ? plannedCutDepth(*selection) : 0;
+    if (cutDepth == 0)
+        return QStringLiteral("a plan that cuts chooses items at one depth from 2 to %1, or of "
+                              "one name at any depth")
             .arg(deepestPlannedItemDepth);
     if (plan.parts.size() < 2)
         return QStringLiteral("a plan that cuts has two parts or more");
@@ -101,7 +102,7 @@ QString layoutFault(const PartPlan& plan, const std::optional<ItemSelection>& se
             return QStringLiteral("its DOCTYPE does not follow the declaration");
         prolog = plan.doctype.end;
     }
-    const std::size_t ancestry = std::size_t(selection->depth() - 1);
+    const std::size_t ancestry = std::size_t(cutDepth - 1);
     for (std::size_t i = 0; i < plan.parts.size(); ++i) {
         const PlannedPart& part = plan.parts[i];
         const QString which = QString::number(i + 1);
