@@ -62,8 +62,10 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     QStringList listed;
     for (const std::string& name : selection.listed().names())
         listed.append(QString::fromStdString(name));
-    WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QString::number(selection.depth()),
-        listed, selection };
+    const bool byPath = !selection.itemPath().isEmpty();
+    WrittenPlan made { PartPlan(),
+        byPath ? QStringLiteral("item-path") : QStringLiteral("item-depth"),
+        byPath ? selection.itemPath() : QString::number(selection.depth()), listed, selection };
     QString error;
     if (!planParts(path, selection, parts, runThreads, made.plan, error, cuts))
         return QStringLiteral("no plan: ") + error;
@@ -74,8 +76,7 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     if (read->listed != listed)
         return QStringLiteral("the plan's lists do not read back: ") + read->listed.join(u' ');
     // The parts write the lists that the plan holds, as --part writes them.
-    const ItemSelection partSelection
-        = ItemSelection::atDepth(selection.depth()).listing(listedNames(read->listed));
+    const ItemSelection partSelection = read->selection->listing(listedNames(read->listed));
     if (planned)
         *planned = int(plan.parts.size());
     const QString fault = layoutFault(path, plan);

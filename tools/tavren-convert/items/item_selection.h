@@ -41,6 +41,8 @@ public:
     bool choosesEveryElement() const { return steps.isEmpty(); }
     // "at depth N" or "at PATH", for saying that no element was found there.
     QString where() const;
+    // The path as given, empty for items at a depth.
+    const QString& itemPath() const { return path; }
 
     // The same items, with the members that `listed` names written as lists.
     ItemSelection listing(tavren::ListedNames listed) const;
