@@ -1900,6 +1900,8 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
         const qint64 peakLimitKilobytes = peakLimitMb * 1024;
         QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
             qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + peakOf(measured)));
+#else
+        Q_UNUSED(peakLimitMb);
 #endif
         QVERIFY2(measured.milliseconds < timeLimitMilliseconds,
             qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + timeOf(measured)));
