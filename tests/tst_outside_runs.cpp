@@ -95,6 +95,11 @@ void OutsideRunsTest::keepsQtsVerdict_data()
         << "<r><!--" + run + "\xEF\xBF\xBF" + run + "--></r>" << true;
     QTest::newRow("a long attribute value") << "<r a=\"" + run + "\">" + run + "</r>" << true;
     QTest::newRow("an unclosed comment") << "<r><!--" + run << true;
+    // What follows a comment's end is read as what it is, however long.
+    QTest::newRow("a malformed end tag far past a comment's end")
+        << "<!-- c --><r>" + run + "</ x" + run + "</r>" << true;
+    QTest::newRow("an element far past a comment's end")
+        << "<r><!-- c -->" + run + "<s>&u;</s>" + run + "</r>" << true;
     QTest::newRow("no markup but text") << run << false;
 }
 

@@ -36,8 +36,9 @@ OutsideRuns::Run OutsideRuns::runHere() const
 {
     if (gaveUp)
         return Run::None;
+    // After "--" the next character is stepped, for the ">" that ends the comment.
     if (state == State::Comment)
-        return Run::Comment;
+        return dashes >= 2 ? Run::None : Run::Comment;
     if (state != State::Text || inReference)
         return Run::None;
     return depth > 0 ? Run::Content : Run::Between;
