@@ -224,6 +224,10 @@ void MarkupScannerTest::scans_data()
         << QByteArray("<r/></r>") << 2 << QStringLiteral("declined");
     QTest::newRow("end inside a comment")
         << QByteArray("<r><!-- </r>") << 2 << QStringLiteral("declined");
+    QTest::newRow("end inside a comment after the root")
+        << QByteArray("<r/><!-- x") << 1 << QStringLiteral("declined");
+    QTest::newRow("end inside a comment after the root, amid bytes that continue a character")
+        << QByteArray("<r/><!--\x96\x87\x96\x96") << 1 << QStringLiteral("declined");
     QTest::newRow("end inside an attribute value")
         << QByteArray("<r><a x=\"></a></r>") << 2 << QStringLiteral("declined");
     QTest::newRow("end inside the DOCTYPE")

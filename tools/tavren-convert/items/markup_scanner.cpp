@@ -296,7 +296,8 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
 
 MarkupScanner::Status MarkupScanner::finish(ScanSink& sink)
 {
-    if (!ancestors_.empty() || !rootSeen_)
+    // A comment that the text ends in is Qt's reader's to report, however the steps fell.
+    if (!ancestors_.empty() || !rootSeen_ || inComment_)
         return status_ = Status::Declined;
     reportOutside(text_.size(), sink);
     return status_ = Status::Done;
