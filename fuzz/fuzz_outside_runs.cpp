@@ -7,11 +7,10 @@
 // reads the whole text again, so the messages may differ.) A byte 0x01 in the input stands for its
 // previous byte repeated past what a run keeps of itself, so that short inputs make runs long
 // enough to be shortened.
-#include "items/outside_runs.h"
+#include "reading/xml_declaration.h"
+#include "shortened_runs.h"
 
 #include <QtCore/QByteArrayView>
-#include <QtCore/QStringList>
-#include <QtCore/QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -22,23 +21,9 @@ namespace {
 constexpr qsizetype repeated = 700;
 
 // Qt's reader is given UTF-8 after a byte order mark, as the items' reading gives it.
-struct Verdict {
-    QString tokens;
-    bool refused = false;
-};
-
-Verdict verdict(const QByteArray& text)
+ReaderVerdict verdictAsRead(const QByteArray& text)
 {
-    QXmlStreamReader reader("\xEF\xBB\xBF" + text);
-    QStringList tokens;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        tokens << reader.tokenString();
-        if (reader.tokenType() == QXmlStreamReader::Characters && reader.isWhitespace())
-            tokens.last() += QLatin1String(" (white space)");
-    }
-    return { tokens.join(QLatin1Char(' ')) + QStringLiteral(" | ") + reader.errorString(),
-        reader.hasError() };
+    return readerVerdict(utf8ByteOrderMark + text);
 }
 
 } // namespace
@@ -59,20 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text that is shortened is decoded already.
     if (!QByteArrayView(text).isValidUtf8())
         return 0;
-    OutsideRuns runs;
-    QByteArray out;
-    for (qsizetype at = 0; at < text.size(); at += pieceSize) {
-        const QByteArray piece = text.mid(at, pieceSize);
-        runs.feed(std::string_view(piece.constData(), std::size_t(piece.size())), out);
-    }
-    runs.finish(out);
-    const Verdict whole = verdict(text);
-    const Verdict shortened = verdict(out);
-    if (whole.refused != shortened.refused
-        || (!whole.refused && whole.tokens != shortened.tokens)) {
+    const ReaderVerdict whole = verdictAsRead(text);
+    const ReaderVerdict shortened = verdictAsRead(shortenedRuns(text, pieceSize));
+    const bool refused = !whole.error.isEmpty();
+    if (refused != !shortened.error.isEmpty() || (!refused && whole.tokens != shortened.tokens)) {
         std::fprintf(stderr, "pieces of %lld bytes: whole: %s\nshortened: %s\n",
-            static_cast<long long>(pieceSize), qPrintable(whole.tokens),
-            qPrintable(shortened.tokens));
+            static_cast<long long>(pieceSize), qPrintable(whole.said()),
+            qPrintable(shortened.said()));
         std::abort();
     }
     return 0;

@@ -4,40 +4,9 @@
 // The shortening of long runs outside the items: however the text is cut into pieces, the same
 // shortened text, which Qt's reader refuses exactly where it refuses the whole, with the same
 // message and the same tokens, and which shortens only text, comments and white space.
-#include "items/outside_runs.h"
+#include "shortened_runs.h"
 
-#include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
-
-namespace {
-
-// What Qt's reader says of a text: its tokens' types, and its message at the end.
-QString verdict(const QByteArray& text)
-{
-    QXmlStreamReader reader(text);
-    QStringList tokens;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        tokens << reader.tokenString();
-        if (reader.tokenType() == QXmlStreamReader::Characters && reader.isWhitespace())
-            tokens.last() += QLatin1String(" (white space)");
-    }
-    return tokens.join(QLatin1Char(' ')) + QStringLiteral(" | ") + reader.errorString();
-}
-
-QByteArray shortened(const QByteArray& text, qsizetype pieceSize)
-{
-    OutsideRuns runs;
-    QByteArray out;
-    for (qsizetype at = 0; at < text.size(); at += pieceSize) {
-        const QByteArray piece = text.mid(at, pieceSize);
-        runs.feed(std::string_view(piece.constData(), std::size_t(piece.size())), out);
-    }
-    runs.finish(out);
-    return out;
-}
-
-} // namespace
 
 class OutsideRunsTest : public QObject {
     Q_OBJECT
@@ -108,11 +77,11 @@ void OutsideRunsTest::keepsQtsVerdict()
     QFETCH(QByteArray, text);
     QFETCH(bool, shortens);
 
-    const QByteArray whole = shortened(text, text.size() + 1);
+    const QByteArray whole = shortenedRuns(text, text.size() + 1);
     for (const qsizetype pieceSize : { 1, 7, 4096 })
-        QVERIFY2(shortened(text, pieceSize) == whole, qPrintable(QString::number(pieceSize)));
+        QVERIFY2(shortenedRuns(text, pieceSize) == whole, qPrintable(QString::number(pieceSize)));
     QCOMPARE(whole.size() < text.size(), shortens);
-    QCOMPARE(verdict(whole), verdict(text));
+    QCOMPARE(readerVerdict(whole).said(), readerVerdict(text).said());
 }
 
 QTEST_GUILESS_MAIN(OutsideRunsTest)

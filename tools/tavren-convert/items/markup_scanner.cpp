@@ -12,7 +12,7 @@ constexpr std::size_t npos = std::string_view::npos;
 // zeros, few enough that the value cannot overflow.
 constexpr std::size_t maxReferenceDigits = 7;
 
-// What endOfItemWithoutSought() returns for an element read as an ancestor.
+// What endOfItem() returns for an element read as an ancestor.
 constexpr std::size_t holdsSought = npos - 1;
 // How far an element is read for one of the sought name before it is taken to hold one: an
 // element read as an ancestor though it holds none costs only its own text read by Qt's
@@ -261,8 +261,7 @@ MarkupScanner::Status MarkupScanner::scan(std::size_t bytes, ScanSink& sink)
             const bool mayBeItem = ancestors_.size() + 1 >= itemDepth_;
             end = holdsSought;
             if (mayBeItem) {
-                end = soughtName_.empty() || nameAt(at) == soughtName_ ? endOfItem(at)
-                                                                       : endOfItemWithoutSought(at);
+                end = endOfItem(at, !soughtName_.empty() && nameAt(at) != soughtName_);
                 if (end == npos)
                     return declineOrWait(at, sink);
             }
@@ -375,51 +374,15 @@ std::size_t MarkupScanner::endOfStartTagQuoted(std::size_t from) const
     }
 }
 
-// From the item's '<' to the end of the tag that closes it; nothing but its depth is kept.
-std::size_t MarkupScanner::endOfItem(std::size_t from) const
+// From the item's '<' to the end of the tag that closes it; nothing but its depth is kept. With
+// `watchSought`, holdsSought where an element of the sought name opens inside, or where the
+// element runs on past `lookAhead` bytes.
+std::size_t MarkupScanner::endOfItem(std::size_t from, bool watchSought) const
 {
     std::size_t depth = 0;
     std::size_t at = from;
     for (;;) {
-        if (at + 1 >= text_.size())
-            return npos;
-        const char next = text_[at + 1];
-        std::size_t end;
-        if (next == '/') {
-            end = find(text_, '>', at + 2);
-            if (end == npos)
-                return npos;
-            ++end;
-            if (--depth == 0)
-                return end;
-        } else if (next == '?' || next == '!') {
-            end = endOfMarkup(at, true);
-            if (end == npos)
-                return npos;
-        } else {
-            if (!beginsName(next))
-                return npos;
-            end = endOfStartTag(at);
-            if (end == npos)
-                return npos;
-            if (text_[end - 2] != '/')
-                ++depth;
-            else if (depth == 0)
-                return end;
-        }
-        at = find(text_, '<', end);
-        if (at == npos)
-            return npos;
-    }
-}
-
-// The same, looking at each start tag's name inside.
-std::size_t MarkupScanner::endOfItemWithoutSought(std::size_t from) const
-{
-    std::size_t depth = 0;
-    std::size_t at = from;
-    for (;;) {
-        if (at - from > lookAhead)
+        if (watchSought && at - from > lookAhead)
             return holdsSought;
         if (at + 1 >= text_.size())
             return npos;
@@ -439,7 +402,7 @@ std::size_t MarkupScanner::endOfItemWithoutSought(std::size_t from) const
         } else {
             if (!beginsName(next))
                 return npos;
-            if (depth > 0) {
+            if (watchSought && depth > 0) {
                 const std::string_view name = nameAt(at);
                 // A name that the text ends in may go on once more of it has come.
                 if (name.data() + name.size() == text_.data() + text_.size())

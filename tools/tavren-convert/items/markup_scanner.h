@@ -93,10 +93,7 @@ private:
     std::size_t endOfStartTag(std::size_t from) const;
     std::size_t endOfStartTagQuoted(std::size_t from) const;
     std::size_t endOfDoctype(std::size_t from) const;
-    std::size_t endOfItem(std::size_t from) const;
-    // endOfItem(), or `holdsSought` where an element of the sought name opens inside, or where
-    // the element runs on past `lookAhead` bytes.
-    std::size_t endOfItemWithoutSought(std::size_t from) const;
+    std::size_t endOfItem(std::size_t from, bool watchSought) const;
     std::size_t endOfDeclaration(std::size_t from) const;
     std::size_t after(std::size_t from, std::string_view terminator) const;
     std::string_view nameAt(std::size_t lessThan) const;
