@@ -9,10 +9,17 @@
 #include <QtCore/QXmlStreamReader>
 
 #include <string_view>
+#include <vector>
 
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where a pseudo-attribute's value lies as written, quotes excluded.
+struct ValueSpan {
+    qsizetype begin;
+    qsizetype size;
+};
 
 // The pseudo-attributes of what may be an XML declaration, by the form that Qt's reader reads:
 // "<?xml", then each a name, an equals sign between optional white space and a quoted value,
@@ -26,7 +33,7 @@ struct DeclarationScan {
     };
     Form form = Form::None;
     qsizetype size = 0;
-    std::vector<XmlDeclaration::Span> encodingValues;
+    std::vector<ValueSpan> encodingValues;
 };
 
 DeclarationScan scanDeclaration(QByteArrayView text)
@@ -115,7 +122,6 @@ XmlDeclaration qtReading(QByteArrayView text, bool mayGoOn)
     found.reading = XmlDeclaration::Reading::Read;
     found.size = qsizetype(reader.characterOffset());
     found.encoding = reader.documentEncoding().toLatin1();
-    found.encodingValues = scanDeclaration(text.first(found.size)).encodingValues;
     return found;
 }
 
@@ -186,8 +192,8 @@ void declareUtf8(QByteArray& start)
     // refuses one it cannot make. One that names UTF-8 already is written anew all the same.
     // Qt matches encoding names with '-' and '_' left out between their letters.
     constexpr qsizetype shortestUtf8Name = 4; // "UTF8"
-    std::vector<XmlDeclaration::Span> tooShort;
-    for (const XmlDeclaration::Span& value : scan.encodingValues) {
+    std::vector<ValueSpan> tooShort;
+    for (const ValueSpan& value : scan.encodingValues) {
         const QByteArrayView name = QByteArrayView(start).sliced(value.begin, value.size);
         // In a declaration that it refuses, the reader reads a name it refuses as it does from
         // a string, and one with references may read as either.
@@ -205,7 +211,7 @@ void declareUtf8(QByteArray& start)
     // Too short to name UTF-8: without the pseudo-attribute Qt reads UTF-8. That changes
     // nothing of a declaration that the reader takes, whose version it follows.
     QByteArray blanked = start;
-    for (const XmlDeclaration::Span& value : tooShort) {
+    for (const ValueSpan& value : tooShort) {
         qsizetype nameBegin = value.begin - 1; // the opening quote
         while (blanked[nameBegin] != '=')
             --nameBegin;
@@ -224,7 +230,7 @@ void declareUtf8(QByteArray& start)
     // one of its length that Qt decodes by, or goes, whichever makes the reader say what it
     // says of the string.
     QByteArray renamed = start;
-    for (const XmlDeclaration::Span& value : tooShort) {
+    for (const ValueSpan& value : tooShort) {
         // US-ASCII's and macintosh's; no name of one letter is known.
         if (value.size == 2)
             renamed.replace(value.begin, value.size, "US");

@@ -7,8 +7,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 
-#include <vector>
-
 // The XML declaration at the start of a text, as Qt's reader reads it. Qt takes pseudo-attributes
 // that XML does not name (namespace declarations among them), quoted values that hold "?>", and
 // references in the values, so the declaration is read by Qt's reader itself, never searched
@@ -21,17 +19,11 @@ struct XmlDeclaration {
         Read, // one that Qt's reader takes
         Incomplete, // the text ends inside what may still be a declaration
     };
-    struct Span {
-        qsizetype begin;
-        qsizetype size;
-    };
     Reading reading = Reading::Absent;
     qsizetype size = 0; // in bytes, up to and with its "?>", when read
     // The encoding it names, references replaced; empty when it names none. Qt's reader takes
     // the last encoding pseudo-attribute where there are several.
     QByteArray encoding;
-    // Where the value of each encoding pseudo-attribute lies as written, quotes excluded.
-    std::vector<Span> encodingValues;
 };
 
 // Reads the declaration at the start of `text`, which is in an encoding that writes ASCII as
