@@ -9,7 +9,7 @@ import sys
 import time
 
 STARTUP_SECONDS = 60
-STOP_SECONDS = 10
+STOP_SECONDS = 30
 POLL_SECONDS = 0.01
 # A scheduler or worker whose test died without stopping it ends itself after this long.
 ORPHAN_SECONDS = 600

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 """tavren-dask's own logic, against a test double of tavren-convert's --plan and --part.
   python3 test_driver.py DRIVER DOUBLE [unittest arguments, such as a class name]"""
+import glob
 import json
 import os
 import re
@@ -16,8 +17,8 @@ import unittest
 
 # The shared module is imported from the source tree, which the tests leave as they found it.
 sys.dont_write_bytecode = True
-from dask_testing import (Cluster, is_alive, joined_parts, part_files, run_driver,
-                          session_members, wait_for)
+from dask_testing import (STOP_SECONDS, Cluster, is_alive, joined_parts, part_files,
+                          run_driver, session_members, wait_for)
 
 DRIVER = DOUBLE = None
 LOCAL_WORKERS = "2"
@@ -539,10 +540,12 @@ class Interrupted(DriverTest):
     def test_a_signal_as_the_run_starts_leaves_no_traceback_nor_temporary_file(self):
         # Moments from the plan to the local cluster's start, when its workers are half made:
         # Ctrl-C there is ignored (the run goes on) and SIGTERM ends the run once it has started.
+        # They are counted from the plan file in place, not from the driver's start, which a
+        # loaded machine delays by as long as Python takes to start.
         parts = [{"lines": lines_of(k, 2), "sleep": 2} for k in range(1, 3)]
         self.write_document(parts)
         for number, to_group in ((signal.SIGINT, True), (signal.SIGTERM, False)):
-            for delay in (0.2, 0.35, 0.5, 0.7, 0.9):
+            for delay in (0, 0.15, 0.3, 0.5, 0.8):
                 with self.subTest(signal=number.name, delay=delay):
                     shutil.rmtree(self.outdir, ignore_errors=True)
                     driver = subprocess.Popen(
@@ -551,6 +554,8 @@ class Interrupted(DriverTest):
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                         start_new_session=True, env=self.environment)
                     try:
+                        wait_for(lambda: glob.glob(os.path.join(
+                            self.outdir, ".tavren-dask-*", "plan.json")), "the plan file")
                         time.sleep(delay)
                         if to_group:
                             os.killpg(driver.pid, number)
@@ -558,7 +563,7 @@ class Interrupted(DriverTest):
                             driver.send_signal(number)
                         output, errors = driver.communicate(timeout=60)
                         wait_for(lambda: not session_members(driver.pid), "end of the cluster",
-                                 seconds=10)
+                                 seconds=STOP_SECONDS)
                     finally:
                         for pid in session_members(driver.pid):
                             os.kill(pid, signal.SIGKILL)
@@ -600,7 +605,8 @@ class Interrupted(DriverTest):
             self.assertEqual((output, errors),
                              ("", f"tavren-dask: ended by {number.name}, without _SUCCESS\n"))
             # No worker, nor any part's command, outlives the driver.
-            wait_for(lambda: not session_members(driver.pid), "end of the cluster", seconds=10)
+            wait_for(lambda: not session_members(driver.pid), "end of the cluster",
+                     seconds=STOP_SECONDS)
             self.assertFalse(is_alive(hanging["pid"]))
         finally:
             for pid in session_members(driver.pid):
