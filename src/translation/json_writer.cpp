@@ -24,9 +24,8 @@ namespace {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\\', 0, 0, 0, //
     };
 
-    char* writeEscape(char* out, unsigned char byte)
+    char* writeEscape(char* out, unsigned char byte, const char* hexDigits)
     {
-        static constexpr char hexDigits[] = "0123456789ABCDEF";
         *out++ = '\\';
         *out++ = escapeLetter[byte];
         if (escapeLetter[byte] == 'u') {
@@ -94,7 +93,7 @@ namespace {
     // the end of what it wrote. Runs without escapes, nearly all of the text, are copied 16
     // bytes at a time, and a short rest in two pieces, where the processor allows it; no byte
     // past `end` is read.
-    char* writeEscapedText(char* out, const char* text, const char* end)
+    char* writeEscapedText(char* out, const char* text, const char* end, const char* hexDigits)
     {
         for (;;) {
 #if defined(__SSE2__)
@@ -118,7 +117,7 @@ namespace {
                 *out++ = *text++;
             if (text == end)
                 return out;
-            out = writeEscape(out, static_cast<unsigned char>(*text++));
+            out = writeEscape(out, static_cast<unsigned char>(*text++), hexDigits);
         }
     }
 
@@ -151,7 +150,7 @@ namespace {
 
 void stopTooLong() { throw JsonTextTooLong(); }
 
-char* JsonWriter::writeQuoted(char* out, char prefix, const char* text, std::size_t size)
+char* JsonWriter::writeQuoted(char* out, char prefix, const char* text, std::size_t size) const
 {
     static constexpr char escapedMark[] = "\\uFEFF";
     *out++ = '"';
@@ -163,7 +162,7 @@ char* JsonWriter::writeQuoted(char* out, char prefix, const char* text, std::siz
         text += markSize;
         size -= markSize;
     }
-    out = writeEscapedText(out, text, text + size);
+    out = writeEscapedText(out, text, text + size, hexDigits_);
     *out++ = '"';
     return out;
 }

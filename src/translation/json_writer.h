@@ -12,6 +12,10 @@
 
 namespace tavren {
 
+// How a control character without a short escape is written: "\u001F" as rapidjson writes it, or
+// "\u001f" as QJsonDocument::toJson does.
+enum class HexDigits { Upper, Lower };
+
 // Thrown by JsonWriter once its text is sure to pass its size limit; translateDocument
 // catches it, so it never leaves the translation.
 struct JsonTextTooLong { };
@@ -34,9 +38,10 @@ struct JsonTextTooLong { };
 class JsonWriter {
 public:
     // A limit past 32-bit lengths counts as the longest of them.
-    JsonWriter(JsonBuffer& buffer, std::size_t sizeLimit)
+    JsonWriter(JsonBuffer& buffer, std::size_t sizeLimit, HexDigits digits = HexDigits::Upper)
         : buffer_(buffer)
         , sizeLimit_(std::min(sizeLimit, std::size_t(rapidjson::SizeType(-1))))
+        , hexDigits_(digits == HexDigits::Upper ? "0123456789ABCDEF" : "0123456789abcdef")
     {
     }
 
@@ -183,7 +188,7 @@ private:
     void writeEscapedMember(char prefix, const char* key, std::size_t keySize, const char* value,
         std::size_t valueSize, std::size_t room);
     // Writes the string quoted from `out` on, which has room for it; returns the end.
-    static char* writeQuoted(char* out, char prefix, const char* text, std::size_t size);
+    char* writeQuoted(char* out, char prefix, const char* text, std::size_t size) const;
     // A string that is long, or that comes near the limit: its exact size decides, counted
     // before anything is written.
     void writeLongString(char prefix, const char* text, std::size_t size);
@@ -192,6 +197,7 @@ private:
 
     JsonBuffer& buffer_;
     const std::size_t sizeLimit_;
+    const char* const hexDigits_;
     char separator_ = noSeparator; // what the next string, null or opening bracket follows
 };
 

@@ -33,12 +33,39 @@ struct MemberSlot {
     std::uint32_t last;
 };
 
+class ListedNames;
+
+// One member of an object written in Qt's order: an attribute, or a slot of MemberSlot.
+struct OrderedMember {
+    const char* name; // without the attribute's '@'
+    std::size_t nameSize;
+    bool isAttribute;
+    const XmlAttribute* attribute;
+    std::uint32_t slot; // for a child's member, its index in TranslationScratch::members
+};
+
+// Thrown where the translation in Qt's order cannot promise the bytes that Qt's classes would
+// write (a name twice in one object, nesting past what Qt's reader reads): the caller then
+// writes the translation in document order and has it written in Qt's.
+struct NotInQtOrder { };
+
+// What the translation in Qt's order tracks: the members that it writes as lists, and how
+// deep its arrays and objects nest, the ones around the translated text counted.
+struct QtOrder {
+    const ListedNames* listed; // null where none are
+    int depth;
+};
+
 // Working storage of one document's translation. Children walks nest like elements, so each
 // walk keeps its part on top of these stacks and drops it when it ends.
 struct TranslationScratch {
     SiblingNames names;
     std::vector<MemberSlot> members;
     std::vector<ValueSource> sources;
+    // Set for a translation whose objects' members come in the order in which
+    // QJsonDocument::toJson writes them, that of their names as QStrings, not in the document's.
+    QtOrder* qtOrder = nullptr;
+    std::vector<OrderedMember> ordered;
 };
 
 // Writes the JSON value of `node` and everything below it.

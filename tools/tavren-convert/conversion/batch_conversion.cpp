@@ -6,6 +6,7 @@
 #include "items/doctype_stand_in.h"
 #include "reading/xml_decoding.h"
 
+#include <qt_json_item_translator.h>
 #include <qt_json_writer.h>
 #include <translation.h>
 #include <xml_check.h>
@@ -120,6 +121,7 @@ ItemResult convertBatch(const ItemBatch& batch)
     try {
         if (!read && !checked(batch))
             return failed;
+        tavren::QtJsonItemTranslator translator(batch.listed);
         std::optional<NamedWrapping> wrapping;
         std::size_t wrappingParent = batch.parents.size();
         std::string document;
@@ -135,13 +137,28 @@ ItemResult convertBatch(const ItemBatch& batch)
                     // The ancestors hold nothing of the item's value, and the writer counts
                     // their levels, so the item is translated alone, within what is left of the
                     // limit on the JSON text once their names are in it.
+                    const std::size_t jsonSizeLimit
+                        = tavren::maxJsonTextSize - (parent ? parent->namedSize : 0);
+                    const int ancestors = parent ? int(parent->depth) : 0;
                     document.assign(itemText(batch, item));
                     bool written = false;
                     try {
-                        const std::string json = tavren::translateDocument(document.data(),
-                            tavren::maxJsonTextSize - (parent ? parent->namedSize : 0));
-                        written = tavren::writeQtJsonItemUnder(json, name,
-                                      parent ? int(parent->depth) : 0, line, batch.listed)
+                        if (translator.translate(
+                                document.data(), document.size(), name, ancestors, jsonSizeLimit)
+                            == tavren::QtJsonWriting::Written) {
+                            const std::string_view json = translator.written();
+                            result.line.append(json.data(), qsizetype(json.size()));
+                            result.line.append('\n');
+                            ++result.lines;
+                            continue;
+                        }
+                        // What the translation in Qt's order cannot promise, the translation
+                        // read again in Qt's order tells.
+                        document.assign(itemText(batch, item));
+                        const std::string json
+                            = tavren::translateDocument(document.data(), jsonSizeLimit);
+                        written = tavren::writeQtJsonItemUnder(
+                                      json, name, ancestors, line, batch.listed)
                             == tavren::QtJsonWriting::Written;
                     } catch (const std::bad_alloc&) {
                         throw;

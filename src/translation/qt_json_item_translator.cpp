@@ -1,0 +1,66 @@
+// SPDX-FileCopyrightText: 2026 The Tavren developers
+// SPDX-License-Identifier: MIT
+
+#include "qt_json_item_translator.h"
+
+#include "listed_names.h"
+#include "node_translation.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavren {
+namespace {
+
+    // As translateDocument parses.
+    constexpr int parseFlags
+        = rapidxml::parse_no_string_terminators | rapidxml::parse_no_element_values;
+
+} // namespace
+
+QtJsonItemTranslator::QtJsonItemTranslator(const ListedNames* listed)
+    : listed_(listed && !listed->empty() ? listed : nullptr)
+    , scratch_(std::make_unique<TranslationScratch>())
+{
+}
+
+QtJsonItemTranslator::~QtJsonItemTranslator() = default;
+
+QtJsonWriting QtJsonItemTranslator::translate(char* text, std::size_t textSize,
+    std::string_view name, int ancestors, std::size_t jsonSizeLimit)
+{
+    json_.Clear();
+    rapidxml::xml_document<char> xml;
+    xml.parse<parseFlags>(text);
+    const XmlNode* item = xml.first_node();
+    if (!item || item->next_sibling() || item->type() != rapidxml::node_element
+        || item->name_size() != name.size()
+        || std::memcmp(item->name(), name.data(), name.size()) != 0)
+        return QtJsonWriting::Unsure;
+
+    json_.Reserve(std::min(textSize, jsonSizeLimit) + 2);
+    // Lowercase hex digits in "\u00XX", as toJson writes them.
+    JsonWriter writer(json_, jsonSizeLimit, HexDigits::Lower);
+    // The outermost object, {"NAME":...}, stands at the ancestors' level plus one, as the
+    // whole document's object would hold the item there.
+    QtOrder order { listed_, ancestors + 1 };
+    scratch_->qtOrder = &order;
+    try {
+        writer.StartObject();
+        // The item's own member is never listed.
+        writer.Key(item->name(), item->name_size());
+        translateNode(*item, writer, *scratch_);
+        writer.EndObject();
+        writer.finish();
+    } catch (const JsonTextTooLong&) {
+        *scratch_ = TranslationScratch(); // its stacks hold what the translation left
+        return QtJsonWriting::Unsure;
+    } catch (const NotInQtOrder&) {
+        *scratch_ = TranslationScratch();
+        return QtJsonWriting::Unsure;
+    }
+    scratch_->qtOrder = nullptr;
+    return QtJsonWriting::Written;
+}
+
+} // namespace tavren
