@@ -3,8 +3,11 @@
 
 // Holds the command's direct JSON writer against what it replaces, Qt's JSON classes over
 // parse's tree, in both layouts, for the whole document and for the root as an item. The one
-// difference allowed: a U+FEFF that begins a string is written escaped.
+// difference allowed: a U+FEFF that begins a string is written escaped. And the command's items
+// translated in Qt's order in one pass against the writer over their translation, the input
+// taken as an item under a few depths of ancestors, with some of its names listed.
 #include "../tests/oracle/leading_mark.h"
+#include "../tests/translation/item_translation_comparison.h"
 #include "checked_translation.h"
 #include "qt_json_writer.h"
 #include "tavren.h"
@@ -39,10 +42,48 @@ void compare(const char* what, const QByteArray& expected, tavren::QtJsonWriting
         disagree(what, expected, written);
 }
 
+// Every second element name of the input, as far as a look for '<' and a name finds them.
+tavren::ListedNames someNamesOf(std::string_view text)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        const std::size_t end = text.find_first_of(" \t\r\n/>", at + 1);
+        if (end != std::string_view::npos && end > at + 1 && text[at + 1] != '!'
+            && text[at + 1] != '?')
+            names.emplace_back(text.substr(at + 1, end - at - 1));
+    }
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < names.size(); i += 2)
+        listed.push_back(names[i]);
+    return tavren::ListedNames(std::move(listed));
+}
+
+void compareItemRoutes(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view item(reinterpret_cast<const char*>(data), size);
+    // No ancestors, a few, and the deepest that leave room for a level or two.
+    static constexpr int ancestorChoices[] = { 0, 1, 3, 1021, 1022 };
+    const int ancestors
+        = ancestorChoices[size % (sizeof ancestorChoices / sizeof *ancestorChoices)];
+    const tavren::ListedNames listed = someNamesOf(item);
+    for (const tavren::ListedNames* names :
+        { static_cast<const tavren::ListedNames*>(nullptr), &listed }) {
+        const ItemTranslations result = compareItemTranslations(item, ancestors, names);
+        if (!result.disagreement.empty()) {
+            std::fprintf(stderr, "the item under %d ancestors:\n%s\n", ancestors,
+                result.disagreement.c_str());
+            std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    compareItemRoutes(data, size);
+
     const QString xml = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     QVariant tree;
     bool parseThrew = false;

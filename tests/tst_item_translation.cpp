@@ -69,6 +69,9 @@ void ItemTranslationTest::agreesOnEdgeCases_data()
     QTest::newRow("attributes among children")
         << QByteArray("<i z=\"1\" a=\"2\"><Z>x</Z><b/><_u/><b>y</b>t<A k=\"v\"/></i>") << 1
         << QStringList() << true;
+    // Writing a list's values grows the stacks that its member was found on.
+    QTest::newRow("lists in lists") << QByteArray("<a><b><d>1</d></b><b><d>2</d><d>3</d></b></a>")
+                                    << 0 << QStringList() << true;
     QTest::newRow("text and attributes")
         << QByteArray("<i b=\"1\" a=\"2\">t</i>") << 0 << QStringList() << true;
     QTest::newRow("names beyond ASCII") << QByteArray(

@@ -112,10 +112,12 @@ namespace {
         for (std::size_t i = base; i < end; ++i) {
             // Copies: writing a child grows the stacks.
             const OrderedMember member = ordered[i];
-            if (member.isAttribute)
+            if (member.isAttribute) {
                 writeAttribute(*member.attribute, writer);
-            else
-                writeSlot(scratch.members[member.slot], writer, scratch);
+            } else {
+                const MemberSlot slot = scratch.members[member.slot];
+                writeSlot(slot, writer, scratch);
+            }
         }
         ordered.resize(base);
     }
