@@ -198,7 +198,7 @@ template <typename Run> ExitStatus reportingMemory(const Run& run)
 int main(int argc, char* argv[])
 {
     // Before any thread asks glibc for a heap of its own.
-    fitHeapsToAddressSpace();
+    setUpHeaps();
     std::set_terminate(onTerminate);
     // Before Qt opens anything of its own.
     const ClosedStreams closed = reserveClosedStandardStreams();

@@ -65,11 +65,22 @@ std::optional<std::size_t> addressSpaceLeft()
     return used < allowed ? allowed - used : 0;
 }
 
-void fitHeapsToAddressSpace()
+void setUpHeaps()
 {
 #ifdef __GLIBC__
-    if (const std::optional<std::size_t> left = addressSpaceLeft())
+    if (const std::optional<std::size_t> left = addressSpaceLeft()) {
         mallopt(M_ARENA_MAX, int(std::clamp<std::size_t>(*left / spacePerHeap, 1, 64)));
+        return;
+    }
+    // Free memory stays in the heaps up to this much, and a heap grows by this much more than
+    // it needs at a time; blocks up to this size come from the heaps, not each from a mapping
+    // of its own.
+    constexpr int keptFree = 1024 * 1024 * 1024;
+    constexpr int grownBeyondNeed = 64 * 1024 * 1024;
+    constexpr int largestFromHeaps = 32 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, keptFree);
+    mallopt(M_TOP_PAD, grownBeyondNeed);
+    mallopt(M_MMAP_THRESHOLD, largestFromHeaps);
 #endif
 }
 

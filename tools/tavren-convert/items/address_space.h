@@ -13,8 +13,11 @@
 std::optional<std::size_t> addressSpaceLeft();
 
 // At the start of main, before any thread: under a limit, glibc makes few heaps of its own
-// (each reserves 64 MiB or more of address space), so that the threads share them.
-void fitHeapsToAddressSpace();
+// (each reserves 64 MiB or more of address space), so that the threads share them. Without
+// one, glibc hands memory back to the system in bulk rather than at nearly every free, which
+// the threads' many short-lived buffers would otherwise pay for in system time; the command
+// hands it back itself after each large item.
+void setUpHeaps();
 
 // How many of `threads` the items' conversion may take, so that their stacks, heaps and the
 // items in flight fit in what the limit leaves; all of them without a limit, and one where
