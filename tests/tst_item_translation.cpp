@@ -22,8 +22,8 @@ struct FoundElement {
     int depth;
 };
 
-// The elements at depths 2 and 3 of `text`, from their '<' to after their end tag, as far as
-// Qt's reader reads it.
+// The root and the elements at depths 2 and 3 of `text`, from their '<' to after their end tag,
+// as far as Qt's reader reads it.
 std::vector<FoundElement> elementsOf(const QString& text)
 {
     std::vector<FoundElement> found;
@@ -36,7 +36,7 @@ std::vector<FoundElement> elementsOf(const QString& text)
             begins.push_back(before);
         } else if (token == QXmlStreamReader::EndElement && !begins.empty()) {
             const int depth = int(begins.size());
-            if (depth == 2 || depth == 3)
+            if (depth <= 3)
                 found.push_back({ begins.back(), qsizetype(reader.characterOffset()), depth });
             begins.pop_back();
         }

@@ -34,18 +34,23 @@ namespace {
 
 } // namespace
 
-std::string translateCheckedXml(QString text, const XmlCheck& check)
+QByteArray checkedUtf8(QStringView text, const XmlCheck& check)
 {
     QByteArray utf8 = text.toUtf8();
     blankProlog(utf8, text, check);
+    return utf8;
+}
+
+std::string translateCheckedXml(QString text, const XmlCheck& check)
+{
+    QByteArray utf8 = checkedUtf8(text, check);
     text = QString();
     return translateDocument(utf8.data());
 }
 
 bool translateCheckedXml(const QString& text, const XmlCheck& check, JsonBuffer& json)
 {
-    QByteArray utf8 = text.toUtf8();
-    blankProlog(utf8, text, check);
+    QByteArray utf8 = checkedUtf8(text, check);
     return translateDocumentInto(utf8.data(), std::size_t(utf8.size()), json);
 }
 

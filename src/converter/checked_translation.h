@@ -16,6 +16,10 @@ namespace tavren {
 // it holds no lone surrogate, so each surrogate is half of a four-byte sequence.
 qsizetype utf8Size(QStringView text);
 
+// The UTF-8 form of a text that checkXml found well-formed, `check` being what it found, with its
+// prolog blanked out, as the translation reads it.
+QByteArray checkedUtf8(QStringView text, const XmlCheck& check);
+
 // The translation's compact JSON text of a text that checkXml found well-formed, `check` being
 // what it found. Raises what translateDocument raises. The text goes once its UTF-8 form is
 // made, if the caller gives up its own copy, which lowers the peak.

@@ -54,6 +54,10 @@ struct NotInQtOrder { };
 struct QtOrder {
     const ListedNames* listed; // null where none are
     int depth;
+    int deepest; // the deepest level opened
+    // What the lists that listing makes add to the JSON text: two brackets each, less the
+    // "null" that an empty one stands for.
+    std::ptrdiff_t listBytes;
 };
 
 // Working storage of one document's translation. Children walks nest like elements, so each

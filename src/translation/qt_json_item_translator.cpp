@@ -29,13 +29,26 @@ QtJsonItemTranslator::~QtJsonItemTranslator() = default;
 QtJsonWriting QtJsonItemTranslator::translate(char* text, std::size_t textSize,
     std::string_view name, int ancestors, std::size_t jsonSizeLimit)
 {
+    return write(text, textSize, &name, ancestors, jsonSizeLimit);
+}
+
+QtJsonWriting QtJsonItemTranslator::translateDocument(
+    char* text, std::size_t textSize, std::size_t jsonSizeLimit)
+{
+    return write(text, textSize, nullptr, 0, jsonSizeLimit);
+}
+
+QtJsonWriting QtJsonItemTranslator::write(char* text, std::size_t textSize,
+    const std::string_view* name, int ancestors, std::size_t jsonSizeLimit)
+{
     json_.Clear();
     rapidxml::xml_document<char> xml;
     xml.parse<parseFlags>(text);
     const XmlNode* item = xml.first_node();
     if (!item || item->next_sibling() || item->type() != rapidxml::node_element
-        || item->name_size() != name.size()
-        || std::memcmp(item->name(), name.data(), name.size()) != 0)
+        || (name
+            && (item->name_size() != name->size()
+                || std::memcmp(item->name(), name->data(), name->size()) != 0)))
         return QtJsonWriting::Unsure;
 
     json_.Reserve(std::min(textSize, jsonSizeLimit) + 2);
@@ -43,23 +56,29 @@ QtJsonWriting QtJsonItemTranslator::translate(char* text, std::size_t textSize,
     JsonWriter writer(json_, jsonSizeLimit, HexDigits::Lower);
     // The outermost object, {"NAME":...}, stands at the ancestors' level plus one, as the
     // whole document's object would hold the item there.
-    QtOrder order { listed_, ancestors + 1 };
+    QtOrder order { listed_, ancestors + 1, ancestors + 1, 0 };
     scratch_->qtOrder = &order;
     try {
         writer.StartObject();
-        // The item's own member is never listed.
+        // The item's own member, and a document's root's, is never listed.
         writer.Key(item->name(), item->name_size());
         translateNode(*item, writer, *scratch_);
         writer.EndObject();
         writer.finish();
-    } catch (const JsonTextTooLong&) {
-        *scratch_ = TranslationScratch(); // its stacks hold what the translation left
-        return QtJsonWriting::Unsure;
-    } catch (const NotInQtOrder&) {
+    } catch (...) {
+        // The stacks hold what the translation left on them.
         *scratch_ = TranslationScratch();
-        return QtJsonWriting::Unsure;
+        try {
+            throw;
+        } catch (const JsonTextTooLong&) {
+            return QtJsonWriting::Unsure;
+        } catch (const NotInQtOrder&) {
+            return QtJsonWriting::Unsure;
+        }
     }
     scratch_->qtOrder = nullptr;
+    deepest_ = order.deepest;
+    listBytes_ = order.listBytes;
     return QtJsonWriting::Written;
 }
 

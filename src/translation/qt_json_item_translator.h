@@ -35,13 +35,29 @@ public:
     QtJsonWriting translate(char* text, std::size_t textSize, std::string_view name, int ancestors,
         std::size_t jsonSizeLimit);
 
+    // The same for a whole checked document whose prolog is blanked out, its root the only
+    // element: what writeQtJsonDocument writes of its translation, compactly.
+    QtJsonWriting translateDocument(char* text, std::size_t textSize, std::size_t jsonSizeLimit);
+
     // {"NAME":VALUE}, compact, without a line break.
     std::string_view written() const { return { json_.GetString(), json_.GetSize() }; }
 
+    // Of the last text written: the deepest level of arrays and objects, as Qt's reader counts
+    // them in the whole document, and how many bytes longer the listed members' lists make it
+    // than the translation in document order.
+    int deepestLevel() const { return deepest_; }
+    std::ptrdiff_t listBytes() const { return listBytes_; }
+
 private:
+    // `name` null for a root of any name.
+    QtJsonWriting write(char* text, std::size_t textSize, const std::string_view* name,
+        int ancestors, std::size_t jsonSizeLimit);
+
     const ListedNames* const listed_;
     std::unique_ptr<TranslationScratch> scratch_;
     JsonBuffer json_;
+    int deepest_ = 0;
+    std::ptrdiff_t listBytes_ = 0;
 };
 
 } // namespace tavren

@@ -45,8 +45,11 @@ namespace {
     // gives up.
     void open(Bracket bracket, JsonWriter& writer, TranslationScratch& scratch)
     {
-        if (scratch.qtOrder && ++scratch.qtOrder->depth > maxQtJsonDepth)
-            throw NotInQtOrder();
+        if (QtOrder* order = scratch.qtOrder) {
+            if (++order->depth > maxQtJsonDepth)
+                throw NotInQtOrder();
+            order->deepest = std::max(order->deepest, order->depth);
+        }
         if (bracket == Bracket::Object)
             writer.StartObject();
         else
@@ -298,9 +301,13 @@ void translateMember(const char* name, std::size_t nameSize, const XmlNode& node
     if (RAPIDJSON_UNLIKELY(isListed(name, nameSize, scratch))) {
         writer.Key(name, nameSize);
         open(Bracket::Array, writer, scratch);
-        if (!translatesToNull(node))
+        const bool empty = translatesToNull(node);
+        if (!empty)
             translateNode(node, writer, scratch);
         close(Bracket::Array, writer, scratch);
+        scratch.qtOrder->listBytes += empty
+            ? std::ptrdiff_t(sizeof "[]") - std::ptrdiff_t(sizeof "null")
+            : std::ptrdiff_t(sizeof "[]" - 1);
         return;
     }
     // One text, alone or an element's only content without attributes: a string, written with

@@ -191,6 +191,25 @@ ItemResult convertBatch(const ItemBatch& batch)
                 wrappingParent = item.parent;
             }
             wrapping->names.back() = name;
+            if (*batch.valueLayout == tavren::JsonLayout::Compact) {
+                // The value as it stands in the item's line {"NAME":VALUE} in Qt's order, its
+                // ancestors' levels counted; the translation read again tells what that cannot
+                // promise.
+                const int ancestors = int(wrapping->names.size()) - 1;
+                document.assign(itemText(batch, item));
+                if (translator.translate(
+                        document.data(), document.size(), name, ancestors, tavren::maxJsonTextSize)
+                    == tavren::QtJsonWriting::Written) {
+                    const std::string_view json = translator.written();
+                    const std::size_t before = std::strlen("{:") + translatedKeySize(name);
+                    const std::string_view value
+                        = json.substr(before, json.size() - before - std::strlen("}"));
+                    result.values.add(name, value,
+                        std::max(0, translator.deepestLevel() - (ancestors + 1)),
+                        std::size_t(std::ptrdiff_t(value.size()) - translator.listBytes()));
+                    continue;
+                }
+            }
             // The DOCTYPE and the namespaces leave nothing in the item's value, and the
             // translation reads neither.
             document.clear();
