@@ -69,11 +69,17 @@ void compareItemRoutes(const std::uint8_t* data, std::size_t size)
     const tavren::ListedNames listed = someNamesOf(item);
     for (const tavren::ListedNames* names :
         { static_cast<const tavren::ListedNames*>(nullptr), &listed }) {
-        const ItemTranslations result = compareItemTranslations(item, ancestors, names);
-        if (!result.disagreement.empty()) {
-            std::fprintf(stderr, "the item under %d ancestors:\n%s\n", ancestors,
-                result.disagreement.c_str());
-            std::abort();
+        const ItemTranslations asItem = compareItemTranslations(item, ancestors, names);
+        const ItemTranslations compact
+            = compareDocumentTranslations(item, tavren::JsonLayout::Compact, names);
+        const ItemTranslations indented
+            = compareDocumentTranslations(item, tavren::JsonLayout::Indented, names);
+        for (const ItemTranslations* result : { &asItem, &compact, &indented }) {
+            if (!result->disagreement.empty()) {
+                std::fprintf(stderr, "the item under %d ancestors, or as a document:\n%s\n",
+                    ancestors, result->disagreement.c_str());
+                std::abort();
+            }
         }
     }
 }

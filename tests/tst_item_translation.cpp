@@ -137,16 +137,23 @@ void ItemTranslationTest::agreesOnEveryItem()
     for (const FoundElement& element : elementsOf(decoded.text)) {
         const QByteArray item
             = decoded.text.mid(element.begin, element.end - element.begin).toUtf8();
-        const ItemTranslations result
-            = compareItemTranslations(std::string_view(item.constData(), std::size_t(item.size())),
-                element.depth - 1, &selection.listed());
-        const QByteArray where = "the item at " + QByteArray::number(element.begin) + ": "
-            + QByteArray::fromStdString(result.disagreement);
-        // Where the two steps write a line, so must the one pass.
-        QVERIFY2(result.disagreement.empty(), where.constData());
-        // An item that refers to the DOCTYPE's entities is not checked alone.
-        anyChecked = anyChecked || result.checked;
-        anyWritten = anyWritten || result.written;
+        const std::string_view text(item.constData(), std::size_t(item.size()));
+        std::vector<ItemTranslations> results
+            = { compareItemTranslations(text, element.depth - 1, &selection.listed()) };
+        // The root as a whole document, in both layouts.
+        if (element.depth == 1) {
+            for (const auto layout : { tavren::JsonLayout::Compact, tavren::JsonLayout::Indented })
+                results.push_back(compareDocumentTranslations(text, layout, &selection.listed()));
+        }
+        for (const ItemTranslations& result : results) {
+            const QByteArray where = "the element at " + QByteArray::number(element.begin) + ": "
+                + QByteArray::fromStdString(result.disagreement);
+            // Where the two steps write a text, so must the one pass.
+            QVERIFY2(result.disagreement.empty(), where.constData());
+            // An item that refers to the DOCTYPE's entities is not checked alone.
+            anyChecked = anyChecked || result.checked;
+            anyWritten = anyWritten || result.written;
+        }
     }
     QCOMPARE(anyWritten, anyChecked);
 }

@@ -16,6 +16,14 @@ namespace tavren {
 // "\u001f" as QJsonDocument::toJson does.
 enum class HexDigits { Upper, Lower };
 
+// Where the writer lays its text out as QJsonDocument::Indented does: each member and element
+// on a line of its own, indented 4 spaces a level, ": " after a member name, a closing bracket
+// on a line of its own one level out, an empty container's too. `level` is the level that the
+// first token stands at, 0 for a document's outermost value.
+struct JsonIndentation {
+    int level = 0;
+};
+
 // Thrown by JsonWriter once its text is sure to pass its size limit; translateDocument
 // catches it, so it never leaves the translation.
 struct JsonTextTooLong { };
@@ -38,18 +46,29 @@ struct JsonTextTooLong { };
 class JsonWriter {
 public:
     // A limit past 32-bit lengths counts as the longest of them.
-    JsonWriter(JsonBuffer& buffer, std::size_t sizeLimit, HexDigits digits = HexDigits::Upper)
+    // Indented, the size limit counts the text as it would be compact: the layout's white space
+    // is left out of the count.
+    JsonWriter(JsonBuffer& buffer, std::size_t sizeLimit, HexDigits digits = HexDigits::Upper,
+        const JsonIndentation* indentation = nullptr)
         : buffer_(buffer)
         , sizeLimit_(std::min(sizeLimit, std::size_t(rapidjson::SizeType(-1))))
         , hexDigits_(digits == HexDigits::Upper ? "0123456789ABCDEF" : "0123456789abcdef")
+        , indented_(indentation != nullptr)
+        , outerLevel_(indentation ? indentation->level : 0)
+        , level_(outerLevel_)
     {
     }
 
-    void String(const char* text, std::size_t size) { writeString(noPrefix, text, size); }
+    void String(const char* text, std::size_t size)
+    {
+        layOut();
+        writeString(noPrefix, text, size);
+    }
 
     // A member name: a string, after which the member's value comes.
     void Key(const char* text, std::size_t size)
     {
+        layOut();
         writeString(noPrefix, text, size);
         separator_ = ':';
     }
@@ -58,6 +77,7 @@ public:
     // two put together.
     void Key(char prefix, const char* text, std::size_t size)
     {
+        layOut();
         writeString(prefix, text, size);
         separator_ = ':';
     }
@@ -80,6 +100,7 @@ public:
     // with the next string or null, and once more when the text is done (finish()).
     void Null()
     {
+        layOut();
         static constexpr char null[] = "null";
         constexpr std::size_t size = sizeof null - 1;
         char* const start = buffer_.Push(size + 1);
@@ -107,6 +128,9 @@ public:
 
     std::size_t sizeLimit() const { return sizeLimit_; }
 
+    // The white space of the indented layout written so far.
+    std::size_t layoutBytes() const { return layoutBytes_; }
+
 private:
     // One byte can become at most "\u00XX".
     static constexpr std::size_t maxEscapedByte = 6;
@@ -120,17 +144,47 @@ private:
     static constexpr std::size_t memberFrame = 6;
     static constexpr char noPrefix = 0;
 
+    // The text's size as the limit counts it.
+    std::size_t countedSize() const { return buffer_.GetSize() - layoutBytes_; }
+
     // Zero once the limit is passed, as the bytes of maps and lists can do between checks.
     std::size_t room() const
     {
-        const std::size_t size = buffer_.GetSize();
+        const std::size_t size = countedSize();
         return size < sizeLimit_ ? sizeLimit_ - size : 0;
     }
 
     void checked() const
     {
-        if (RAPIDJSON_UNLIKELY(buffer_.GetSize() > sizeLimit_))
+        if (RAPIDJSON_UNLIKELY(countedSize() > sizeLimit_))
             stopTooLong();
+    }
+
+    // Indented, writes what comes before the next token: ": " after a member name, else the
+    // separating comma, if due, and a line break indented for the level; then nothing is due.
+    void layOut()
+    {
+        if (!indented_)
+            return;
+        if (separator_ == ':') {
+            buffer_.Put(':');
+            buffer_.Put(' ');
+            ++layoutBytes_;
+        } else if (separator_ == ',' || level_ > outerLevel_) {
+            if (separator_ == ',')
+                buffer_.Put(',');
+            lineAndIndent(level_);
+        }
+        separator_ = noSeparator;
+    }
+
+    void lineAndIndent(int level)
+    {
+        const std::size_t indent = std::size_t(level) * indentWidth;
+        char* out = buffer_.Push(1 + indent);
+        *out++ = '\n';
+        std::memset(out, ' ', indent);
+        layoutBytes_ += 1 + indent;
     }
 
     char* writeSeparator(char* out) const
@@ -142,15 +196,20 @@ private:
 
     void open(char bracket)
     {
+        layOut();
         char* const start = buffer_.Push(2);
         char* const out = writeSeparator(start);
         *out = bracket;
         buffer_.Pop(std::size_t(start + 1 - out)); // as in Null()
         separator_ = noSeparator;
+        ++level_;
     }
 
     void close(char bracket)
     {
+        --level_;
+        if (indented_)
+            lineAndIndent(level_);
         buffer_.Put(bracket);
         separator_ = ',';
     }
@@ -173,7 +232,8 @@ private:
     {
         const std::size_t keyTotal = keySize + (prefix != noPrefix);
         // Each below longString, and their sum too, so that the room cannot overflow.
-        if (RAPIDJSON_LIKELY(keyTotal < longString && valueSize < longString - keyTotal
+        if (RAPIDJSON_LIKELY(!indented_ && keyTotal < longString
+                && valueSize < longString - keyTotal
                 && (keyTotal + valueSize) * maxEscapedByte + memberFrame <= room())) {
             writeEscapedMember(prefix, key, keySize, value, valueSize,
                 (keyTotal + valueSize) * maxEscapedByte + memberFrame);
@@ -197,7 +257,13 @@ private:
 
     JsonBuffer& buffer_;
     const std::size_t sizeLimit_;
+    static constexpr std::size_t indentWidth = 4;
+
     const char* const hexDigits_;
+    const bool indented_;
+    const int outerLevel_;
+    int level_; // of the arrays and objects open
+    std::size_t layoutBytes_ = 0; // the indented layout's white space written
     char separator_ = noSeparator; // what the next string, null or opening bracket follows
 };
 

@@ -27,19 +27,19 @@ QtJsonItemTranslator::QtJsonItemTranslator(const ListedNames* listed)
 QtJsonItemTranslator::~QtJsonItemTranslator() = default;
 
 QtJsonWriting QtJsonItemTranslator::translate(char* text, std::size_t textSize,
-    std::string_view name, int ancestors, std::size_t jsonSizeLimit)
+    std::string_view name, int ancestors, std::size_t jsonSizeLimit, JsonLayout layout)
 {
-    return write(text, textSize, &name, ancestors, jsonSizeLimit);
+    return write(text, textSize, &name, ancestors, jsonSizeLimit, layout);
 }
 
 QtJsonWriting QtJsonItemTranslator::translateDocument(
-    char* text, std::size_t textSize, std::size_t jsonSizeLimit)
+    char* text, std::size_t textSize, std::size_t jsonSizeLimit, JsonLayout layout)
 {
-    return write(text, textSize, nullptr, 0, jsonSizeLimit);
+    return write(text, textSize, nullptr, 0, jsonSizeLimit, layout);
 }
 
 QtJsonWriting QtJsonItemTranslator::write(char* text, std::size_t textSize,
-    const std::string_view* name, int ancestors, std::size_t jsonSizeLimit)
+    const std::string_view* name, int ancestors, std::size_t jsonSizeLimit, JsonLayout layout)
 {
     json_.Clear();
     rapidxml::xml_document<char> xml;
@@ -51,9 +51,11 @@ QtJsonWriting QtJsonItemTranslator::write(char* text, std::size_t textSize,
                 || std::memcmp(item->name(), name->data(), name->size()) != 0)))
         return QtJsonWriting::Unsure;
 
-    json_.Reserve(std::min(textSize, jsonSizeLimit) + 2);
+    const bool indented = layout == JsonLayout::Indented;
+    json_.Reserve((indented ? 2 : 1) * std::min(textSize, jsonSizeLimit) + 2);
     // Lowercase hex digits in "\u00XX", as toJson writes them.
-    JsonWriter writer(json_, jsonSizeLimit, HexDigits::Lower);
+    const JsonIndentation indentation { ancestors };
+    JsonWriter writer(json_, jsonSizeLimit, HexDigits::Lower, indented ? &indentation : nullptr);
     // The outermost object, {"NAME":...}, stands at the ancestors' level plus one, as the
     // whole document's object would hold the item there.
     QtOrder order { listed_, ancestors + 1, ancestors + 1, 0 };
@@ -79,6 +81,7 @@ QtJsonWriting QtJsonItemTranslator::write(char* text, std::size_t textSize,
     scratch_->qtOrder = nullptr;
     deepest_ = order.deepest;
     listBytes_ = order.listBytes;
+    layoutBytes_ = writer.layoutBytes();
     return QtJsonWriting::Written;
 }
 

@@ -33,13 +33,16 @@ public:
     // object, the text not as said): the caller then takes the two steps, which tell. Raises
     // rapidxml::parse_error where the parser rejects the text.
     QtJsonWriting translate(char* text, std::size_t textSize, std::string_view name, int ancestors,
-        std::size_t jsonSizeLimit);
+        std::size_t jsonSizeLimit, JsonLayout layout = JsonLayout::Compact);
 
     // The same for a whole checked document whose prolog is blanked out, its root the only
-    // element: what writeQtJsonDocument writes of its translation, compactly.
-    QtJsonWriting translateDocument(char* text, std::size_t textSize, std::size_t jsonSizeLimit);
+    // element: what writeQtJsonDocument writes of its translation, but for an indented text's
+    // last line break.
+    QtJsonWriting translateDocument(char* text, std::size_t textSize, std::size_t jsonSizeLimit,
+        JsonLayout layout = JsonLayout::Compact);
 
-    // {"NAME":VALUE}, compact, without a line break.
+    // {"NAME":VALUE}, without a line break after it; indented, the lines after the first are
+    // indented for the ancestors' levels.
     std::string_view written() const { return { json_.GetString(), json_.GetSize() }; }
 
     // Of the last text written: the deepest level of arrays and objects, as Qt's reader counts
@@ -47,17 +50,20 @@ public:
     // than the translation in document order.
     int deepestLevel() const { return deepest_; }
     std::ptrdiff_t listBytes() const { return listBytes_; }
+    // And the indented layout's white space in it.
+    std::size_t layoutBytes() const { return layoutBytes_; }
 
 private:
     // `name` null for a root of any name.
     QtJsonWriting write(char* text, std::size_t textSize, const std::string_view* name,
-        int ancestors, std::size_t jsonSizeLimit);
+        int ancestors, std::size_t jsonSizeLimit, JsonLayout layout);
 
     const ListedNames* const listed_;
     std::unique_ptr<TranslationScratch> scratch_;
     JsonBuffer json_;
     int deepest_ = 0;
     std::ptrdiff_t listBytes_ = 0;
+    std::size_t layoutBytes_ = 0;
 };
 
 } // namespace tavren

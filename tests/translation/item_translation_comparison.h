@@ -4,6 +4,7 @@
 #define TAVREN_ITEM_TRANSLATION_COMPARISON_H
 
 #include <listed_names.h>
+#include <qt_json_writer.h>
 
 #include <string>
 #include <string_view>
@@ -20,5 +21,10 @@ struct ItemTranslations {
 // checked the item, both give the same line, or neither gives one.
 ItemTranslations compareItemTranslations(
     std::string_view item, int ancestors, const tavren::ListedNames* listed);
+
+// The same for `item` as a whole document's root, in `layout`: in Qt's order in one pass, and
+// writeQtJsonDocument over its translation.
+ItemTranslations compareDocumentTranslations(
+    std::string_view item, tavren::JsonLayout layout, const tavren::ListedNames* listed);
 
 #endif // TAVREN_ITEM_TRANSLATION_COMPARISON_H

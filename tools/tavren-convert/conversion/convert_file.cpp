@@ -138,28 +138,25 @@ Conversion convertFile(
     if (check.result != tavren::XmlCheck::WellFormed)
         return refused(source, decoded.text);
     try {
-        if (format == QJsonDocument::Compact) {
-            // Compact text comes of the translation in Qt's order at once; what it cannot
-            // promise, the translation read again tells, from a copy of the text, which the
-            // parser overwrites.
-            QByteArray utf8 = tavren::checkedUtf8(decoded.text, check);
-            decoded.text = QString();
-            QByteArray spare(utf8.constData(), utf8.size());
-            tavren::QtJsonItemTranslator translator(&listed);
-            if (translator.translateDocument(
-                    utf8.data(), std::size_t(utf8.size()), tavren::maxJsonTextSize)
-                == tavren::QtJsonWriting::Written) {
-                utf8 = QByteArray();
-                spare = QByteArray();
-                const std::string_view written = translator.written();
-                return converted(QByteArray(written.data(), qsizetype(written.size())));
-            }
+        // The text comes of the translation in Qt's order at once; what that cannot promise,
+        // the translation read again tells, from a copy of the text, which the parser
+        // overwrites.
+        QByteArray utf8 = tavren::checkedUtf8(decoded.text, check);
+        decoded.text = QString();
+        QByteArray spare(utf8.constData(), utf8.size());
+        tavren::QtJsonItemTranslator translator(&listed);
+        if (translator.translateDocument(utf8.data(), std::size_t(utf8.size()),
+                tavren::maxJsonTextSize,
+                format == QJsonDocument::Indented ? tavren::JsonLayout::Indented
+                                                  : tavren::JsonLayout::Compact)
+            == tavren::QtJsonWriting::Written) {
             utf8 = QByteArray();
-            return writeTranslation(
-                source, tavren::translateDocument(spare.data()), format, &listed);
+            spare = QByteArray();
+            const std::string_view written = translator.written();
+            return converted(QByteArray(written.data(), qsizetype(written.size())));
         }
-        std::string json = tavren::translateCheckedXml(std::move(decoded.text), check);
-        return writeTranslation(source, std::move(json), format, &listed);
+        utf8 = QByteArray();
+        return writeTranslation(source, tavren::translateDocument(spare.data()), format, &listed);
     } catch (const std::bad_alloc&) {
         throw; // the caller's to report: not a fault of the document
     } catch (const std::exception& error) {
