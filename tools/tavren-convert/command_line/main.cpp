@@ -164,8 +164,8 @@ ExitStatus writeRangeStep(const RangeStepResult& result, const QString& file)
                        .arg(QLatin1String(commandName), file, result.why));
         return RangesDoNotJoin;
     case RangeStepResult::Outcome::Refused:
-        printError(QStringLiteral("%1: --plan-ranges: %2.")
-                       .arg(QLatin1String(commandName), result.why));
+        printError(
+            QStringLiteral("%1: --plan-ranges: %2.").arg(QLatin1String(commandName), result.why));
         return CannotRun;
     case RangeStepResult::Outcome::CannotRead:
         printError(QStringLiteral("%1: cannot plan %2: %3")
@@ -214,7 +214,8 @@ ExitStatus planOnRanges(const QCommandLineParser& parser, const QCommandLineOpti
 {
     if (parser.isSet(rangeOption)) {
         if (parser.isSet(rangesOption) || parser.isSet(sealOption))
-            return usageError(QStringLiteral("--plan-range excludes --plan-ranges and --plan-seal."));
+            return usageError(
+                QStringLiteral("--plan-range excludes --plan-ranges and --plan-seal."));
         const QStringList numbers = parser.value(rangeOption).split(QLatin1Char('/'));
         bool isNumber = false;
         bool isCount = false;
@@ -241,9 +242,9 @@ ExitStatus planOnRanges(const QCommandLineParser& parser, const QCommandLineOpti
     }
     QFile rangesFile(parser.value(rangesOption));
     if (!rangesFile.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("%1: cannot read %2: %3")
-                       .arg(QLatin1String(commandName), rangesFile.fileName(),
-                           rangesFile.errorString()));
+        printError(
+            QStringLiteral("%1: cannot read %2: %3")
+                .arg(QLatin1String(commandName), rangesFile.fileName(), rangesFile.errorString()));
         return CannotRun;
     }
     const QByteArray lines = rangesFile.readAll();
@@ -372,9 +373,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(versionOption))
         parser.showVersion();
     // Each takes one value, of which Qt's parser would keep the last unseen.
-    for (const QCommandLineOption* option :
-        { &jobsOption, &itemDepthOption, &itemPathOption, &planOption, &partOption,
-            &planRangeOption, &planRangesOption, &planSealOption }) {
+    for (const QCommandLineOption* option : { &jobsOption, &itemDepthOption, &itemPathOption,
+             &planOption, &partOption, &planRangeOption, &planRangesOption, &planSealOption }) {
         const QStringList values = parser.values(*option);
         if (values.size() > 1)
             return usageError(QStringLiteral("%1 given twice, as '%2' and '%3'.")

@@ -156,7 +156,8 @@ RangeStepResult scanPlanRange(const RangePlanRequest& request, int range, int ra
     std::vector<std::size_t> places { begin };
     for (const std::size_t place :
         plannedPlaces(request.cuts, opened.identity.size, request.parts, *markSize, text.size())) {
-        if (place > begin && place < limit)
+        // The last range takes the places at the text's end too.
+        if (place > begin && (place < limit || limit == text.size()))
             places.push_back(place);
     }
     const RangeSummary scanned = scanRange(text, begin, limit, places, itemDepth - 1);
@@ -271,16 +272,16 @@ public:
             if (!span.isArray() || pair.size() != 2 || !offset(pair[0], tag.begin, what)
                 || !offset(pair[1], tag.end, what) || tag.begin < from || tag.end < tag.begin + 3
                 || tag.end > stop)
-                return fail(QStringLiteral("%1 are not start tags in order within the range")
-                        .arg(what));
+                return fail(
+                    QStringLiteral("%1 are not start tags in order within the range").arg(what));
             from = tag.end;
             read.push_back(tag);
         }
         return true;
     }
 
-    bool position(const QJsonValue& line, const QJsonValue& column, std::size_t bytes,
-        TextPosition& read)
+    bool position(
+        const QJsonValue& line, const QJsonValue& column, std::size_t bytes, TextPosition& read)
     {
         // Each line break and each UTF-16 unit takes a byte at least.
         if (!wholeNumber(line, read.line) || !wholeNumber(column, read.column) || read.line < 1
@@ -396,6 +397,16 @@ bool opensElement(std::string_view text, const TagSpan& tag)
         && text[tag.begin + 1] != '/' && text[tag.begin + 1] != '!' && text[tag.begin + 1] != '?';
 }
 
+// Whether a start tag begins at `at`: a '<' and a name's first byte, as the markup scanner reads
+// it.
+bool beginsStartTag(std::string_view text, std::size_t at)
+{
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    return text[at] == '<'
+        && (next >= 0x80 || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')
+            || next == '_' || next == ':');
+}
+
 } // namespace
 
 RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray& lines,
@@ -409,8 +420,7 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
         = plannedSelection(request.selectionOption, request.selectionValue);
     const int itemDepth = selection ? plannedCutDepth(*selection) : 0;
     const std::optional<std::size_t> markSize = utf8TextStart(opened.bytes);
-    const std::string_view text
-        = markSize ? opened.bytes.substr(*markSize) : std::string_view();
+    const std::string_view text = markSize ? opened.bytes.substr(*markSize) : std::string_view();
     LineReader reader(markSize.value_or(0), text.size(), std::max(itemDepth - 1, 0));
 
     // The lines: every range's summary, then the seals, if any.
@@ -489,8 +499,8 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
 
     // The ranges that begin somewhere, each with the places that it was given, as --plan gives
     // them.
-    const std::vector<std::size_t> places = plannedPlaces(
-        request.cuts, opened.identity.size, request.parts, *markSize, text.size());
+    const std::vector<std::size_t> places
+        = plannedPlaces(request.cuts, opened.identity.size, request.parts, *markSize, text.size());
     std::vector<std::size_t> starts;
     std::vector<RangeSummary> summaries;
     std::vector<const ReadRange*> scanned;
@@ -517,8 +527,8 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
     }
     QString rescanned;
     const std::vector<char> valid(starts.size(), 1);
-    const std::optional<std::vector<Cut>> cuts = chainRanges(text.size(), *start, itemDepth,
-        places, starts, summaries, valid, [&](std::size_t range, std::size_t, RangeSummary&) {
+    const std::optional<std::vector<Cut>> cuts = chainRanges(text.size(), *start, itemDepth, places,
+        starts, summaries, valid, [&](std::size_t range, std::size_t, RangeSummary&) {
             rescanned = QStringLiteral("a range begins inside what the range before it holds, "
                                        "at byte %1")
                             .arg(*markSize + starts[range]);
@@ -562,6 +572,11 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
         return cannotJoin(QStringLiteral("an element open where a part would begin cannot "
                                          "frame it"));
     for (const PlannedPart& part : plan.parts) {
+        const std::size_t begin = std::size_t(part.begin) - (part.begin > 0 ? *markSize : 0);
+        if (part.begin > 0 && begin < text.size()
+            && (begin + 1 >= text.size() || !beginsStartTag(text, begin)))
+            return failed(Outcome::Refused,
+                QStringLiteral("a part would begin at bytes that hold no start tag"));
         for (const ByteSpan& ancestor : part.ancestors) {
             if (!opensElement(text,
                     { std::size_t(ancestor.begin) - *markSize,
@@ -574,13 +589,13 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
 
     if (sealPart) {
         if (*sealPart < 1 || std::size_t(*sealPart) > plan.parts.size())
-            return failed(Outcome::Refused,
-                QStringLiteral("the plan has no part %1").arg(*sealPart));
+            return failed(
+                Outcome::Refused, QStringLiteral("the plan has no part %1").arg(*sealPart));
         QJsonObject seal = head;
         seal.insert(QStringLiteral("seal"), *sealPart);
         seal.insert(QStringLiteral("fingerprint"),
-            fingerprintText(partFingerprint(
-                opened.bytes, plan, plan.parts[std::size_t(*sealPart - 1)])));
+            fingerprintText(
+                partFingerprint(opened.bytes, plan, plan.parts[std::size_t(*sealPart - 1)])));
         if (!unchanged(request.path, opened))
             return failed(Outcome::CannotRead, cannotRead);
         return { Outcome::Done, QString(), lineOf(seal) };
