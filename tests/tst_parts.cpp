@@ -582,7 +582,7 @@ void PartsTest::refusedRangeLines_data()
         << "\"seal\":3,\"gone\":1" << refused << "it holds 2 seals for a plan of 3 parts";
     QTest::newRow("a start moved onto a comment")
         << 2 << "[[-1,510,"
-        << "[[-1,520," << refused << "a part would begin at bytes that hold no start tag";
+        << "[[-1,520," << refused << "the seal of part 1 was made for another part";
     QTest::newRow("a range begun elsewhere")
         << 2 << "\"begin\":505"
         << "\"begin\":506" << refused << "a range was scanned for other places";
@@ -634,6 +634,19 @@ void PartsTest::refusedRangeLines()
     QCOMPARE(int(result.outcome), outcome);
     QVERIFY2(result.why.startsWith(why), qPrintable(result.why));
     QCOMPARE(result.output, QByteArray());
+    if (QByteArray(QTest::currentDataTag()) != "a start moved onto a comment")
+        return;
+    // The ranges alone, sealed here or part by part: the part that begins elsewhere than at a
+    // start tag is refused where its bytes are read.
+    const QByteArray ranges = given.mid(0, 3).join('\n') + '\n';
+    const QString noStartTag = QStringLiteral("part 2 would begin at bytes that hold no start tag");
+    const RangeStepResult selfSealed = joinPlanRanges(request, ranges, 1);
+    QCOMPARE(selfSealed.outcome, RangeStepResult::Outcome::Refused);
+    QCOMPARE(selfSealed.why, noStartTag);
+    const RangeStepResult seal = joinPlanRanges(request, ranges, 1, 2);
+    QCOMPARE(seal.outcome, RangeStepResult::Outcome::Refused);
+    QCOMPARE(seal.why, noStartTag);
+    QCOMPARE(joinPlanRanges(request, ranges, 1, 1).outcome, RangeStepResult::Outcome::Done);
 }
 
 // A range guessed to begin at a tag inside a comment that the range before it holds: --plan

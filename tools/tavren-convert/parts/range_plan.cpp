@@ -397,6 +397,20 @@ bool opensElement(std::string_view text, const TagSpan& tag)
         && text[tag.begin + 1] != '/' && text[tag.begin + 1] != '!' && text[tag.begin + 1] != '?';
 }
 
+// What a seal says of the part it was made for: its bytes, where it begins and its ancestors.
+QJsonObject partEntry(const PlannedPart& part)
+{
+    QJsonArray ancestors;
+    for (const ByteSpan& ancestor : part.ancestors)
+        ancestors.append(QJsonArray { double(ancestor.begin), double(ancestor.end) });
+    return {
+        { QStringLiteral("bytes"), QJsonArray { double(part.begin), double(part.end) } },
+        { QStringLiteral("line"), double(part.start.line) },
+        { QStringLiteral("column"), double(part.start.column) },
+        { QStringLiteral("ancestors"), ancestors },
+    };
+}
+
 // Whether a start tag begins at `at`: a '<' and a name's first byte, as the markup scanner reads
 // it.
 bool beginsStartTag(std::string_view text, std::size_t at)
@@ -415,6 +429,8 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
     OpenedFile opened;
     if (!openFile(request.path, opened))
         return failed(Outcome::CannotRead, cannotRead);
+    // The join reads the frame and the parts' ancestors' start tags, nothing in between.
+    opened.document.readScattered();
     const QJsonObject head = lineHead(request, opened.identity);
     const std::optional<ItemSelection> selection
         = plannedSelection(request.selectionOption, request.selectionValue);
@@ -429,6 +445,7 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
         given.removeLast();
     std::vector<ReadRange> ranges;
     std::vector<quint64> seals;
+    std::vector<QJsonValue> sealedParts; // the part that each seal was made for
     int rangeCount = 0;
     const auto refused = [&](qsizetype line, const QString& why) {
         return failed(Outcome::Refused,
@@ -468,6 +485,7 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
             continue;
         }
         qint64 part = 0;
+        sealedParts.push_back(object.value(QStringLiteral("part")));
         const QJsonValue fingerprint = object.value(QStringLiteral("fingerprint"));
         bool isNumber = false;
         const quint64 digest = fingerprint.toString().toULongLong(&isNumber, 16);
@@ -571,12 +589,17 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
     if (!plan.cut)
         return cannotJoin(QStringLiteral("an element open where a part would begin cannot "
                                          "frame it"));
-    for (const PlannedPart& part : plan.parts) {
+    // Where the parts are read (each sealed here, or its own seal), that each but the first
+    // begins with a start tag; the join with the seals reads none of the parts' bytes.
+    for (std::size_t i = 0; i < plan.parts.size() && seals.empty(); ++i) {
+        const PlannedPart& part = plan.parts[i];
         const std::size_t begin = std::size_t(part.begin) - (part.begin > 0 ? *markSize : 0);
-        if (part.begin > 0 && begin < text.size()
+        if ((!sealPart || std::size_t(*sealPart) == i + 1) && part.begin > 0 && begin < text.size()
             && (begin + 1 >= text.size() || !beginsStartTag(text, begin)))
             return failed(Outcome::Refused,
-                QStringLiteral("a part would begin at bytes that hold no start tag"));
+                QStringLiteral("part %1 would begin at bytes that hold no start tag").arg(i + 1));
+    }
+    for (const PlannedPart& part : plan.parts) {
         for (const ByteSpan& ancestor : part.ancestors) {
             if (!opensElement(text,
                     { std::size_t(ancestor.begin) - *markSize,
@@ -593,6 +616,7 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
                 Outcome::Refused, QStringLiteral("the plan has no part %1").arg(*sealPart));
         QJsonObject seal = head;
         seal.insert(QStringLiteral("seal"), *sealPart);
+        seal.insert(QStringLiteral("part"), partEntry(plan.parts[std::size_t(*sealPart - 1)]));
         seal.insert(QStringLiteral("fingerprint"),
             fingerprintText(
                 partFingerprint(opened.bytes, plan, plan.parts[std::size_t(*sealPart - 1)])));
@@ -606,8 +630,15 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
                 QStringLiteral("it holds %1 seals for a plan of %2 parts")
                     .arg(seals.size())
                     .arg(plan.parts.size()));
-        for (std::size_t i = 0; i < seals.size(); ++i)
+        for (std::size_t i = 0; i < seals.size(); ++i) {
+            // A seal vouches for the bytes of the part it was made for, and only for those.
+            if (sealedParts[i] != QJsonValue(partEntry(plan.parts[i])))
+                return failed(Outcome::Refused,
+                    QStringLiteral("the seal of part %1 was made for another part than the "
+                                   "ranges give")
+                        .arg(i + 1));
             plan.parts[i].fingerprint = seals[i];
+        }
     } else {
         onThreads(plan.parts.size(), threads, [&](std::size_t i) {
             plan.parts[i].fingerprint = partFingerprint(opened.bytes, plan, plan.parts[i]);
