@@ -430,25 +430,6 @@ void PartsTest::refusedFrames()
     QCOMPARE(run.lines, QByteArray());
 }
 
-// The route that a plan of `parts` parts from `ranges` ranges must take: --plan's bytes from the
-// ranges wherever --plan cuts, unless a range was guessed to begin inside a construct of the one
-// before it (never with one range), which --plan scans again and the join leaves to --plan; --plan
-// alone wherever it does not cut.
-QString routeFault(const RangeComparison& comparison, int ranges)
-{
-    if (!comparison.disagreement.isEmpty())
-        return comparison.disagreement;
-    if (!comparison.cut)
-        return comparison.route == PlanRoute::Fallback
-            ? QString()
-            : QStringLiteral("the ranges joined a plan that --plan does not cut");
-    if (comparison.route == PlanRoute::Ranges)
-        return QString();
-    if (ranges > 1 && comparison.why.startsWith(QLatin1String("a range begins inside")))
-        return QString();
-    return QStringLiteral("a plan that --plan cuts fell back: ") + comparison.why;
-}
-
 void PartsTest::joinsRangesOnEveryDocument_data() { agreesOnEveryDocument_data(); }
 
 void PartsTest::joinsRangesOnEveryDocument()
@@ -462,7 +443,7 @@ void PartsTest::joinsRangesOnEveryDocument()
             // The parts sealed each alone where they are few: a seal is a join of its own.
             const RangeComparison comparison
                 = rangePlanComparison(path, selection, parts, ranges, evenCuts, parts <= 7);
-            const QString fault = routeFault(comparison, ranges);
+            const QString fault = rangeRouteFault(comparison, ranges);
             QVERIFY2(fault.isEmpty(),
                 qPrintable(
                     QStringLiteral("%1 parts, %2 ranges: %3").arg(parts).arg(ranges).arg(fault)));
@@ -484,7 +465,7 @@ void PartsTest::joinsRangesWhereverTheCutsFall()
         for (const int ranges : { 1, 2, 5, 40 }) {
             const RangeComparison comparison
                 = rangePlanComparison(path, selection, maxPlannedParts, ranges, everyByte);
-            const QString fault = routeFault(comparison, ranges);
+            const QString fault = rangeRouteFault(comparison, ranges);
             QVERIFY2(fault.isEmpty(),
                 qPrintable(QStringLiteral("every byte, %1 ranges: %2").arg(ranges).arg(fault)));
         }
@@ -492,7 +473,7 @@ void PartsTest::joinsRangesWhereverTheCutsFall()
              ++at) {
             const RangeComparison comparison = rangePlanComparison(
                 path, selection, 2, 3, [at](qint64, int) { return std::vector<qint64> { at }; });
-            const QString fault = routeFault(comparison, 3);
+            const QString fault = rangeRouteFault(comparison, 3);
             QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(fault)));
         }
     }
@@ -517,7 +498,7 @@ void PartsTest::joinsAcrossRanges()
                                           .arg(depth)
                                           .arg(parts)
                                           .arg(ranges);
-                const QString fault = routeFault(comparison, ranges);
+                const QString fault = rangeRouteFault(comparison, ranges);
                 QVERIFY2(fault.isEmpty(), qPrintable(where + fault));
                 QCOMPARE(comparison.cut, cut);
                 if (guessesHold)

@@ -82,3 +82,18 @@ RangeComparison rangePlanComparison(const QString& path, const ItemSelection& se
                                       .arg(withSeals.why, QString::fromUtf8(withSeals.output));
     return comparison;
 }
+
+QString rangeRouteFault(const RangeComparison& comparison, int ranges)
+{
+    if (!comparison.disagreement.isEmpty())
+        return comparison.disagreement;
+    if (!comparison.cut)
+        return comparison.route == PlanRoute::Fallback
+            ? QString()
+            : QStringLiteral("the ranges joined a plan that --plan does not cut");
+    if (comparison.route == PlanRoute::Ranges)
+        return QString();
+    if (ranges > 1 && comparison.why.startsWith(QLatin1String("a range begins inside")))
+        return QString();
+    return QStringLiteral("a plan that --plan cuts fell back: ") + comparison.why;
+}

@@ -33,4 +33,10 @@ QByteArray rangeLines(const RangePlanRequest& request, int ranges, QString& erro
 RangeComparison rangePlanComparison(const QString& path, const ItemSelection& selection, int parts,
     int ranges, const CutChooser& cuts = evenCuts, bool sealing = true);
 
+// What is wrong with the route that a plan of `ranges` ranges took, or nothing: --plan's bytes
+// from the ranges wherever --plan cuts, unless a range was guessed to begin inside a construct
+// of the one before it (never with one range), which --plan scans again and the join leaves to
+// --plan; --plan alone wherever it does not cut.
+QString rangeRouteFault(const RangeComparison& comparison, int ranges);
+
 #endif // TAVREN_RANGE_COMPARISON_H
