@@ -479,7 +479,7 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
                 return refused(i, QStringLiteral("not the next range"));
             rangeCount = int(count);
             ReadRange read;
-            if (markSize && !readRange(object, reader, read))
+            if (!readRange(object, reader, read))
                 return refused(i, reader.fault);
             ranges.push_back(std::move(read));
             continue;
