@@ -564,6 +564,9 @@ void PartsTest::refusedRangeLines_data()
     QTest::newRow("a start moved onto a comment")
         << 2 << "[[-1,510,"
         << "[[-1,520," << refused << "the seal of part 1 was made for another part";
+    QTest::newRow("a start below the lowest depth that its range reaches")
+        << 1 << "[[0,26,0,"
+        << "[[-5,26,-5," << refused << notALine.arg(1) + "a start outside the range or its depths";
     QTest::newRow("a range begun elsewhere")
         << 2 << "\"begin\":505"
         << "\"begin\":506" << refused << "a range was scanned for other places";

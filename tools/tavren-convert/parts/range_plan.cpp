@@ -362,8 +362,9 @@ bool readRange(const QJsonObject& object, LineReader& reader, ReadRange& read)
                 || !reader.offset(fields[1], start.at, "a start")
                 || !reader.depth(fields[2], start.lowest, "a start's lowest"))
                 return reader.fail(QStringLiteral("a start that is none"));
+            // The lowest depth before a start is between the range's start and its lowest.
             if (start.at < summary.begin || start.at >= summary.stop || start.lowest > 0
-                || start.depth < start.lowest)
+                || start.lowest < summary.lowest || start.depth < start.lowest)
                 return reader.fail(QStringLiteral("a start outside the range or its depths"));
             if (!reader.position(fields[3], fields[4], start.at - summary.begin, position)
                 || !reader.tags(
