@@ -74,6 +74,7 @@ private slots:
     void refusedRangeLines_data();
     void refusedRangeLines();
     void rangesBegunInsideAConstructFallBack();
+    void rangesCountOnlyUtf8();
 
 private:
     QString written(const QByteArray& document);
@@ -660,6 +661,25 @@ void PartsTest::rangesBegunInsideAConstructFallBack()
     QVERIFY2(comparison.disagreement.isEmpty(), qPrintable(comparison.disagreement));
     QVERIFY(comparison.cut);
     QVERIFY(comparison.route == PlanRoute::Fallback);
+}
+
+// A range whose last construct runs on past its limit, over bytes that are not UTF-8, which the
+// next range checks: its positions there would be counted over them, so it declines them itself.
+void PartsTest::rangesCountOnlyUtf8()
+{
+    const QByteArray document("<selowestCTa SYSTE\"x>\x1C<b>><b><M \"x>\x1C<b>><b><><b><c"
+                              "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF>\"><a/>\0\0",
+        66);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    QString error;
+    const ItemSelection selection
+        = *ItemSelection::fromPath(QStringLiteral("//selowestCTa"), &error);
+    const RangeComparison comparison = rangePlanComparison(path, selection, 21, 4);
+    QVERIFY2(comparison.disagreement.isEmpty(), qPrintable(comparison.disagreement));
+    QVERIFY(!comparison.cut);
+    QCOMPARE(
+        comparison.why, QStringLiteral("range 1 declined: bytes that are not UTF-8 without a NUL"));
 }
 
 QTEST_GUILESS_MAIN(PartsTest)

@@ -161,7 +161,10 @@ RangeStepResult scanPlanRange(const RangePlanRequest& request, int range, int ra
             places.push_back(place);
     }
     const RangeSummary scanned = scanRange(text, begin, limit, places, itemDepth - 1);
-    if (!isNulFreeUtf8(text.substr(begin, limit - begin)))
+    // Up to where it stopped, past its limit where a construct runs on: the positions are
+    // counted over those bytes, as UTF-8. (Bytes that are not UTF-8 anywhere keep any plan from
+    // cutting.)
+    if (!isNulFreeUtf8(text.substr(begin, std::max(limit, scanned.stop) - begin)))
         return declined(QStringLiteral("bytes that are not UTF-8 without a NUL"));
     if (scanned.declined)
         return declined(QStringLiteral("markup that the markup scanner declines"));
