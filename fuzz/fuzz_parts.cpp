@@ -12,11 +12,13 @@
 // item's start. Two of its bits also make the parts' cut reading take a batch for each item, and
 // give way to Qt's reader at any construct of over 300 bytes. Each input runs a second time with
 // the names of the first elements at depths 2 and 3 written as lists, which the plan carries to
-// its parts.
+// its parts. And the same plan, without the lists, joined from the summaries of 1 to 16 ranges
+// (the second byte's low bits) must be --plan's byte for byte, or left to --plan where it must.
 #include "element_name.h"
 #include "input_file.h"
 #include "names_to_list.h"
 #include "parts_comparison.h"
+#include "range_comparison.h"
 #include "reading/xml_decoding.h"
 
 #include <algorithm>
@@ -92,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (disagreement.isEmpty() && byName)
             disagreement = partsDisagreement(path, names ? byName->listing(*names) : *byName, parts,
                 cutsFor(data[1]), nullptr, limitsFor(data[1]));
+        const int ranges = 1 + data[1] % 16;
+        if (disagreement.isEmpty() && !names)
+            disagreement = rangeRouteFault(
+                rangePlanComparison(path, selection, parts, ranges, cutsFor(data[1])), ranges);
+        if (disagreement.isEmpty() && !names && byName)
+            disagreement = rangeRouteFault(
+                rangePlanComparison(path, *byName, parts, ranges, cutsFor(data[1])), ranges);
         if (!disagreement.isEmpty()) {
             std::fprintf(stderr, "depth %d, %d parts, cuts %d, %d names listed: %s\n", depth, parts,
                 data[1], names ? int(names->names().size()) : 0, disagreement.toUtf8().constData());

@@ -145,6 +145,8 @@ private slots:
     void partsOfADocument();
     void listedMembers_data();
     void listedMembers();
+    void planOnRanges_data();
+    void planOnRanges();
 };
 
 void ConvertCommandTest::run_data()
@@ -246,6 +248,49 @@ void ConvertCommandTest::run_data()
         << QStringList { "--part", "1", "--part", "2", "--plan", "plan.json", "shelf.xml" }
         << QByteArray() << 2 << QByteArray()
         << "tavren-convert: --part given twice, as '1' and '2'.\n" + usage;
+    QTest::newRow("--plan-range not K/R")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-range", "2", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-range needs K/R, range K of R ranges (R from 1 to 4096), not "
+           "'2'.\n"
+            + usage;
+    QTest::newRow("--plan-range past its ranges")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-range", "4/3", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-range needs K/R, range K of R ranges (R from 1 to 4096), not "
+           "'4/3'.\n"
+            + usage;
+    QTest::newRow("--plan-range with --plan-ranges")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-range", "1/3", "--plan-ranges",
+               "ranges.jsonl", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-range excludes --plan-ranges and --plan-seal.\n" + usage;
+    QTest::newRow("--plan-seal without --plan-ranges")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-seal", "1", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-seal needs --plan-ranges RANGES.\n" + usage;
+    QTest::newRow("--plan-seal not a part")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-ranges", "ranges.jsonl",
+               "--plan-seal", "0", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-seal needs a part from 1 to 1024, not '0'.\n" + usage;
+    QTest::newRow("--plan-range with --part")
+        << QStringList { "--part", "1", "--plan", "plan.json", "--plan-range", "1/2", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-range goes with --plan N, not --part.\n" + usage;
+    QTest::newRow("--plan-range given twice")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-range", "1/2", "--plan-range",
+               "2/2", "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << "tavren-convert: --plan-range given twice, as '1/2' and '2/2'.\n" + usage;
+    QTest::newRow("--plan-range without a selection")
+        << QStringList { "--plan", "2", "--plan-range", "1/2", "shelf.xml" } << QByteArray() << 2
+        << QByteArray() << "tavren-convert: --plan needs --item-depth or --item-path.\n" + usage;
+    QTest::newRow("--plan-ranges of a file that is missing")
+        << QStringList { "--plan", "2", "--item-depth", "2", "--plan-ranges", "no-such.jsonl",
+               "shelf.xml" }
+        << QByteArray() << 2 << QByteArray()
+        << QByteArray("tavren-convert: cannot read no-such.jsonl: No such file or directory\n");
     QTest::newRow("--compact given twice is taken, having no value")
         << QStringList { "--compact", "--compact" } << shelf << 0 << compact << QByteArray();
     QTest::newRow("no threads") << QStringList { "-j", "0", "shelf.xml" } << QByteArray() << 2
@@ -2462,6 +2507,106 @@ void ConvertCommandTest::partsOfADocument()
     QCOMPARE(lines, whole.output);
     QCOMPARE(whole.exitCode, failureAt >= 0 ? 1 : 0);
     QCOMPARE(whole.errors, errors);
+}
+
+// The plan made by the command's steps on ranges, as machines of their own make it: each range's
+// summary, each part's seal, and the join of them all (and, on another route, the join that
+// seals the parts itself) print --plan's bytes, or the join exits 3 and --plan alone makes it.
+void ConvertCommandTest::planOnRanges_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("options"); // the selection and lists, as --plan takes them
+    QTest::addColumn<int>("ranges");
+    QTest::addColumn<QByteArray>("cannotJoin"); // why the join exits 3, empty where it joins
+
+    const QStringList depth2 { "--item-depth", "2" };
+    const QByteArray items = numberedItems(300);
+    QTest::newRow("items in one range") << items << depth2 << 1 << QByteArray();
+    QTest::newRow("items in seven ranges") << items << depth2 << 7 << QByteArray();
+    QTest::newRow("more ranges than items") << numberedItems(3) << depth2 << 40 << QByteArray();
+    QTest::newRow("a declaration, a DOCTYPE and a byte order mark")
+        << "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"t\">]>\n" + items
+        << depth2 << 5 << QByteArray();
+    QTest::newRow("items by name at any depth, with lists")
+        << QByteArray("<r>\n") + QByteArray("<g><a>1</a><b/></g>\n<a><a>2</a></a>\n").repeated(60)
+            + "</r>\n"
+        << QStringList { "--item-path", "//a", "--list", "a", "--list", "b" } << 4 << QByteArray();
+    QTest::newRow("a fault the markup scanner does not see")
+        << numberedItems(300, 150, "<a>150</c>") << depth2 << 3 << QByteArray();
+    QTest::newRow("a DOCTYPE inside the root")
+        << numberedItems(300, 200, "<!DOCTYPE r>") << depth2 << 3
+        << QByteArray("range 2 declined: markup that the markup scanner declines");
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0r\0/\0>\0", 10) << depth2 << 2
+                            << QByteArray("range 1 declined: not in UTF-8");
+    QTest::newRow("items at the root's depth")
+        << items << QStringList { "--item-depth", "1" } << 2 << QByteArray("a plan of one part");
+}
+
+void ConvertCommandTest::planOnRanges()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, options);
+    QFETCH(int, ranges);
+    QFETCH(QByteArray, cannotJoin);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath(QStringLiteral("document.xml")), document);
+    const QString parts = QStringLiteral("3");
+    const QStringList plan = QStringList { "--plan", parts } + options;
+    const Result expected = runCommand(plan + QStringList { "document.xml" }, {}, directory.path());
+    QCOMPARE(expected.exitCode, 0);
+    QByteArray lines;
+    for (int k = 1; k <= ranges; ++k) {
+        const Result range = runCommand(plan
+                + QStringList { "--plan-range", QStringLiteral("%1/%2").arg(k).arg(ranges),
+                    "document.xml" },
+            {}, directory.path());
+        QCOMPARE(range.exitCode, 0);
+        QCOMPARE(range.errors, QByteArray());
+        QCOMPARE(range.output.count('\n'), 1);
+        lines += range.output;
+    }
+    writeFile(directory.filePath(QStringLiteral("ranges.jsonl")), lines);
+    const QStringList join = plan + QStringList { "--plan-ranges", "ranges.jsonl" };
+    const QByteArray notJoined = "tavren-convert: --plan-ranges: the ranges of document.xml do not "
+                                 "join into its plan ("
+        + cannotJoin + "); --plan alone makes it.\n";
+    const Result selfSealed
+        = runCommand(join + QStringList { "document.xml" }, {}, directory.path());
+    const Result seal = runCommand(
+        join + QStringList { "--plan-seal", "1", "document.xml" }, {}, directory.path());
+    if (!cannotJoin.isEmpty()) {
+        for (const Result& result : { selfSealed, seal }) {
+            QCOMPARE(result.errors, notJoined);
+            QCOMPARE(result.output, QByteArray());
+            QCOMPARE(result.exitCode, 3);
+        }
+        return;
+    }
+    QCOMPARE(selfSealed.errors, QByteArray());
+    QCOMPARE(selfSealed.exitCode, 0);
+    QCOMPARE(selfSealed.output, expected.output);
+    QByteArray sealed = lines;
+    for (int k = 1; k <= 3; ++k) {
+        const Result seal
+            = runCommand(join + QStringList { "--plan-seal", QString::number(k), "document.xml" },
+                {}, directory.path());
+        QCOMPARE(seal.exitCode, 0);
+        QCOMPARE(seal.errors, QByteArray());
+        sealed += seal.output;
+    }
+    writeFile(directory.filePath(QStringLiteral("ranges.jsonl")), sealed);
+    const Result joined = runCommand(join + QStringList { "document.xml" }, {}, directory.path());
+    QCOMPARE(joined.errors, QByteArray());
+    QCOMPARE(joined.exitCode, 0);
+    QCOMPARE(joined.output, expected.output);
+    // A line cut short is refused, with status 2.
+    writeFile(directory.filePath(QStringLiteral("ranges.jsonl")), sealed.chopped(2) + "\n");
+    const Result refused = runCommand(join + QStringList { "document.xml" }, {}, directory.path());
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.output, QByteArray());
+    QVERIFY2(refused.errors.startsWith("tavren-convert: --plan-ranges: line "),
+        refused.errors.constData());
 }
 
 void ConvertCommandTest::listedMembers_data()

@@ -7,6 +7,7 @@
 #include "cut_comparison.h"
 #include "every_document.h"
 #include "parts_comparison.h"
+#include "range_comparison.h"
 
 #include "captured_lines.h"
 #include "parts/part_plan.h"
@@ -64,6 +65,16 @@ private slots:
     void wholeDocumentPlans();
     void refusedFrames_data();
     void refusedFrames();
+    void joinsRangesOnEveryDocument_data();
+    void joinsRangesOnEveryDocument();
+    void joinsRangesWhereverTheCutsFall_data();
+    void joinsRangesWhereverTheCutsFall();
+    void joinsAcrossRanges_data();
+    void joinsAcrossRanges();
+    void refusedRangeLines_data();
+    void refusedRangeLines();
+    void rangesBegunInsideAConstructFallBack();
+    void rangesCountOnlyUtf8();
 
 private:
     QString written(const QByteArray& document);
@@ -418,6 +429,257 @@ void PartsTest::refusedFrames()
     QCOMPARE(run.outcome.error, errors.arg(path));
     QCOMPARE(run.outcome.status, CannotRun);
     QCOMPARE(run.lines, QByteArray());
+}
+
+void PartsTest::joinsRangesOnEveryDocument_data() { agreesOnEveryDocument_data(); }
+
+void PartsTest::joinsRangesOnEveryDocument()
+{
+    QFETCH(QString, path);
+    QFETCH(ItemSelection, selection);
+    if (path.isEmpty())
+        QSKIP("../shared/bench-data is absent");
+    for (const int parts : { 1, 2, 7, 64 }) {
+        for (const int ranges : { 1, 37 }) {
+            // The parts sealed each alone where they are few: a seal is a join of its own.
+            const RangeComparison comparison
+                = rangePlanComparison(path, selection, parts, ranges, evenCuts, parts <= 7);
+            const QString fault = rangeRouteFault(comparison, ranges);
+            QVERIFY2(fault.isEmpty(),
+                qPrintable(
+                    QStringLiteral("%1 parts, %2 ranges: %3").arg(parts).arg(ranges).arg(fault)));
+        }
+    }
+}
+
+void PartsTest::joinsRangesWhereverTheCutsFall_data() { agreesWhereverTheCutsFall_data(); }
+
+void PartsTest::joinsRangesWhereverTheCutsFall()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, depth);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    QString error;
+    for (const ItemSelection& selection : { ItemSelection::atDepth(depth),
+             *ItemSelection::fromPath(QStringLiteral("//b"), &error) }) {
+        for (const int ranges : { 1, 2, 5, 40 }) {
+            const RangeComparison comparison
+                = rangePlanComparison(path, selection, maxPlannedParts, ranges, everyByte);
+            const QString fault = rangeRouteFault(comparison, ranges);
+            QVERIFY2(fault.isEmpty(),
+                qPrintable(QStringLiteral("every byte, %1 ranges: %2").arg(ranges).arg(fault)));
+        }
+        for (qint64 at = 0; at <= document.size() && document.size() <= largestCutAtEachByte;
+             ++at) {
+            const RangeComparison comparison = rangePlanComparison(
+                path, selection, 2, 3, [at](qint64, int) { return std::vector<qint64> { at }; });
+            const QString fault = rangeRouteFault(comparison, 3);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(fault)));
+        }
+    }
+}
+
+void PartsTest::joinsAcrossRanges_data() { agreesAcrossRanges_data(); }
+
+void PartsTest::joinsAcrossRanges()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, cut);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    // Records alone: every range is guessed to begin in content, so each joins.
+    const bool guessesHold = QByteArray(QTest::currentDataTag()) == "records";
+    for (const int depth : { 2, 3 }) {
+        for (const int parts : { 2, 7, 64 }) {
+            for (const int ranges : { 1, 5, 64, 1000 }) {
+                const RangeComparison comparison
+                    = rangePlanComparison(path, ItemSelection::atDepth(depth), parts, ranges);
+                const QString where = QStringLiteral("depth %1, %2 parts, %3 ranges: ")
+                                          .arg(depth)
+                                          .arg(parts)
+                                          .arg(ranges);
+                const QString fault = rangeRouteFault(comparison, ranges);
+                QVERIFY2(fault.isEmpty(), qPrintable(where + fault));
+                QCOMPARE(comparison.cut, cut);
+                if (guessesHold)
+                    QVERIFY2(
+                        comparison.route == PlanRoute::Ranges, qPrintable(where + comparison.why));
+            }
+        }
+    }
+}
+
+// A range's summary or a part's seal edited is refused, or (where the edit only makes the
+// ranges disagree with each other) left to --plan, and never joined into another plan.
+void PartsTest::refusedRangeLines_data()
+{
+    QTest::addColumn<int>("line"); // from 1; the seals follow the three ranges
+    QTest::addColumn<QString>("edit"); // what is replaced in it
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<int>("outcome"); // RangeStepResult::Outcome
+    QTest::addColumn<QString>("why"); // the beginning of the reason
+
+    const int refused = int(RangeStepResult::Outcome::Refused);
+    const QString notALine = QStringLiteral(
+        "line %1 is not a line that --plan-range or --plan-seal wrote for this plan (");
+    QTest::newRow("not JSON") << 2 << "{"
+                              << "[" << refused << notALine.arg(2) + "not a JSON object";
+    QTest::newRow("another format")
+        << 1 << "\"format\":1"
+        << "\"format\":2" << refused << notALine.arg(1) + "not of format 1";
+    QTest::newRow("another file") << 2 << "\"size\":"
+                                  << "\"size\":1" << int(RangeStepResult::Outcome::CannotRead)
+                                  << "line 2 is of another file";
+    QTest::newRow("another plan's parts")
+        << 3 << "\"plan\":3"
+        << "\"plan\":4" << refused << notALine.arg(3) + "of another plan";
+    QTest::newRow("another selection")
+        << 1 << "\"item-depth\":\"2\""
+        << "\"item-depth\":\"3\"" << refused << notALine.arg(1) + "of another plan";
+    QTest::newRow("a range out of order")
+        << 2 << "\"range\":[2,"
+        << "\"range\":[3," << refused << notALine.arg(2) + "not the next range";
+    QTest::newRow("a stop past the file's end")
+        << 3 << "\"stop\":"
+        << "\"stop\":9999" << refused << notALine.arg(3) + "its stop is no offset";
+    QTest::newRow("an element left open that it does not open")
+        << 2 << "\"left_open\":[]"
+        << "\"left_open\":[[1,9]]" << refused
+        << notALine.arg(2) + "the elements it leaves open are not start tags";
+    QTest::newRow("a position that its bytes cannot hold")
+        << 1 << "\"end\":["
+        << "\"end\":[99999" << refused << notALine.arg(1) + "a line and column";
+    QTest::newRow("places that are not the plan's")
+        << 1 << "\"places\":[25,483]"
+        << "\"places\":[25,484]" << refused << "a range was scanned for other places";
+    QTest::newRow("a seal of another part")
+        << 4 << "\"seal\":1"
+        << "\"seal\":2" << refused << notALine.arg(4) + "not the next part's seal";
+    QTest::newRow("a fingerprint that is not one")
+        << 5 << "\"fingerprint\":\""
+        << "\"fingerprint\":\"x" << refused << notALine.arg(5) + "not the next part's seal";
+    QTest::newRow("a seal missing")
+        << 6 << "\"seal\":3"
+        << "\"seal\":3,\"gone\":1" << refused << "it holds 2 seals for a plan of 3 parts";
+    QTest::newRow("a start moved onto a comment")
+        << 2 << "[[-1,510,"
+        << "[[-1,520," << refused << "the seal of part 1 was made for another part";
+    QTest::newRow("a start below the lowest depth that its range reaches")
+        << 1 << "[[0,26,0,"
+        << "[[-5,26,-5," << refused << notALine.arg(1) + "a start outside the range or its depths";
+    QTest::newRow("a range begun elsewhere")
+        << 2 << "\"begin\":505"
+        << "\"begin\":506" << refused << "a range was scanned for other places";
+    QTest::newRow("ranges out of order")
+        << 3 << "\"begin\":978"
+        << "\"begin\":25" << refused << "its ranges do not begin in order";
+}
+
+void PartsTest::refusedRangeLines()
+{
+    QFETCH(int, line);
+    QFETCH(QString, edit);
+    QFETCH(QString, by);
+    QFETCH(int, outcome);
+    QFETCH(QString, why);
+    // The offsets that the rows edit are those of this document's ranges.
+    QByteArray document = "<?xml version=\"1.0\"?>\n<r>\n";
+    for (int i = 0; i < 40; ++i)
+        document += "<i n=\"" + QByteArray::number(i) + "\"><!-- <i> --><v>" + QByteArray::number(i)
+            + "</v></i>\n";
+    document += "</r>\n";
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    const RangePlanRequest request { path, 3, QStringLiteral("item-depth"), QStringLiteral("2"), {},
+        evenCuts };
+    QString error;
+    QByteArray lines = rangeLines(request, 3, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QByteArray seals;
+    for (int part = 1; part <= 3; ++part) {
+        const RangeStepResult seal = joinPlanRanges(request, lines, 1, part);
+        QCOMPARE(int(seal.outcome), int(RangeStepResult::Outcome::Done));
+        seals += seal.output;
+    }
+    QList<QByteArray> given = (lines + seals).split('\n');
+    given.removeLast();
+    QCOMPARE(given.size(), 6);
+    // As given, the lines join into --plan's plan.
+    const RangeStepResult joined = joinPlanRanges(request, lines + seals, 1);
+    QCOMPARE(int(joined.outcome), int(RangeStepResult::Outcome::Done));
+    QByteArray& edited = given[line - 1];
+    const qsizetype at = edited.indexOf(edit.toUtf8());
+    QVERIFY2(at >= 0, edited.constData());
+    if (by.endsWith(QLatin1String("\"gone\":1")))
+        given.removeAt(line - 1);
+    else
+        edited.replace(at, edit.size(), by.toUtf8());
+    const RangeStepResult result = joinPlanRanges(request, given.join('\n') + '\n', 1);
+    QCOMPARE(int(result.outcome), outcome);
+    QVERIFY2(result.why.startsWith(why), qPrintable(result.why));
+    QCOMPARE(result.output, QByteArray());
+    if (QByteArray(QTest::currentDataTag()) != "a start moved onto a comment")
+        return;
+    // The ranges alone, sealed here or part by part: the part that begins elsewhere than at a
+    // start tag is refused where its bytes are read.
+    const QByteArray ranges = given.mid(0, 3).join('\n') + '\n';
+    const QString noStartTag = QStringLiteral("part 2 would begin at bytes that hold no start tag");
+    const RangeStepResult selfSealed = joinPlanRanges(request, ranges, 1);
+    QCOMPARE(selfSealed.outcome, RangeStepResult::Outcome::Refused);
+    QCOMPARE(selfSealed.why, noStartTag);
+    const RangeStepResult seal = joinPlanRanges(request, ranges, 1, 2);
+    QCOMPARE(seal.outcome, RangeStepResult::Outcome::Refused);
+    QCOMPARE(seal.why, noStartTag);
+    QCOMPARE(joinPlanRanges(request, ranges, 1, 1).outcome, RangeStepResult::Outcome::Done);
+}
+
+// A range guessed to begin at a tag inside a comment that the range before it holds: --plan
+// scans it again from where that range ends, which the join cannot without reading it, so the
+// plan is left to --plan.
+void PartsTest::rangesBegunInsideAConstructFallBack()
+{
+    const QByteArray before = "<root>" + records(2000) + "<!--";
+    const QByteArray document
+        = before + QByteArray(">\n<r>").repeated(20000) + "-->" + records(2000) + "</root>";
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    const RangePlanRequest request { path, 4, QStringLiteral("item-depth"), QStringLiteral("2"), {},
+        evenCuts };
+    QString error;
+    const QByteArray lines = rangeLines(request, 2, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const RangeStepResult joined = joinPlanRanges(request, lines, 1);
+    QCOMPARE(int(joined.outcome), int(RangeStepResult::Outcome::CannotJoin));
+    const QString prefix
+        = QStringLiteral("a range begins inside what the range before it holds, at byte ");
+    QVERIFY2(joined.why.startsWith(prefix), qPrintable(joined.why));
+    const qint64 at = joined.why.mid(prefix.size()).toLongLong();
+    QVERIFY2(at > before.size() && at < document.lastIndexOf("-->"), qPrintable(joined.why));
+    QCOMPARE(document.mid(at, 3), QByteArray("<r>"));
+    const RangeComparison comparison = rangePlanComparison(path, ItemSelection::atDepth(2), 4, 2);
+    QVERIFY2(comparison.disagreement.isEmpty(), qPrintable(comparison.disagreement));
+    QVERIFY(comparison.cut);
+    QVERIFY(comparison.route == PlanRoute::Fallback);
+}
+
+// A range whose last construct runs on past its limit, over bytes that are not UTF-8, which the
+// next range checks: its positions there would be counted over them, so it declines them itself.
+void PartsTest::rangesCountOnlyUtf8()
+{
+    const QByteArray document("<selowestCTa SYSTE\"x>\x1C<b>><b><M \"x>\x1C<b>><b><><b><c"
+                              "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF>\"><a/>\0\0",
+        66);
+    const QString path = written(document);
+    QVERIFY(!path.isEmpty());
+    QString error;
+    const ItemSelection selection
+        = *ItemSelection::fromPath(QStringLiteral("//selowestCTa"), &error);
+    const RangeComparison comparison = rangePlanComparison(path, selection, 21, 4);
+    QVERIFY2(comparison.disagreement.isEmpty(), qPrintable(comparison.disagreement));
+    QVERIFY(!comparison.cut);
+    QCOMPARE(
+        comparison.why, QStringLiteral("range 1 declined: bytes that are not UTF-8 without a NUL"));
 }
 
 QTEST_GUILESS_MAIN(PartsTest)

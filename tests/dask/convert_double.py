@@ -48,30 +48,102 @@ def identity(path):
 
 
 def log(document, line):
+    if document.get("log_parents"):
+        line += f" by {os.getppid()}"
     if "log" in document:
         with open(document["log"], "a", encoding="utf-8") as file:
             file.write(line + "\n")
 
 
-def plan(arguments):
-    parts, *options, path = arguments
-    document = read_document(path)
-    log(document, "plan")
-    if "plan_usage" in document:
-        print(f"tavren-convert: {document['plan_usage']}\n"
-              "Try 'tavren-convert --help' for more information.", file=sys.stderr)
-        sys.exit(2)
-    if options != document.get("plan_options", []):
-        fail(f"the double expected the options {document.get('plan_options')}, not {options}")
-    sys.stderr.write(document.get("plan_stderr", "").format(file=path))
-    if document.get("plan_exit", 0) != 0:
-        sys.exit(document["plan_exit"])
+def take_option(options, name):
+    """The value of option `name` in `options`, removed from them, or None."""
+    if name not in options:
+        return None
+    at = options.index(name)
+    value = options[at + 1]
+    del options[at:at + 2]
+    return value
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as file:
+        return [json.loads(line) for line in file.read().splitlines()]
+
+
+def ranges_of(lines, path):
+    """The range lines that begin `lines`, checked to be ranges 1 to R of `path` in order."""
+    ranges = [line for line in lines if "range" in line]
+    if not ranges or lines[:len(ranges)] != ranges:
+        fail("the double expected the ranges' summaries first")
+    for number, line in enumerate(ranges, start=1):
+        if line["range"] != number or line["ranges"] != len(ranges):
+            fail(f"the double expected range {number} of {len(ranges)}, not {line}")
+        if {key: line[key] for key in ("size", "mtime")} != identity(path):
+            fail(f"the ranges are not of {path} as it is now")
+    return ranges
+
+
+def range_step(document, parts, path, range_option, ranges_path, seal):
+    if range_option is not None:
+        number, count = (int(value) for value in range_option.split("/"))
+        log(document, f"range {number}/{count}")
+        if document.get("range_exit", 0) != 0:
+            sys.exit(document["range_exit"])
+        json.dump({"range": number, "ranges": count, **identity(path)}, sys.stdout)
+        print()
+        return
+    lines = read_lines(ranges_path)
+    ranges = ranges_of(lines, path)
+    if seal is not None:
+        log(document, f"seal {seal}")
+        if document.get("seal_exit", 0) != 0:
+            sys.exit(document["seal_exit"])
+        json.dump({"seal": int(seal), **identity(path)}, sys.stdout)
+        print()
+        return
+    log(document, "join")
+    sys.stderr.write(document.get("join_stderr", "").format(file=path))
+    if document.get("join_exit", 0) != 0:
+        sys.exit(document["join_exit"])
+    seals = lines[len(ranges):]
+    if [line.get("seal") for line in seals] != list(range(1, int(parts) + 1)):
+        fail(f"the double expected the seals of parts 1 to {parts}, not {seals}")
+    write_plan(document, parts, path)
+
+
+def write_plan(document, parts, path):
     if "plan_text" in document:
         sys.stdout.write(document["plan_text"])
         return
     numbered = [{"part": k + 1} for k in range(len(document["parts"]))]
     json.dump({"asked": int(parts), "parts": numbered, **identity(path)}, sys.stdout)
     print()
+
+
+def plan(arguments):
+    parts, *options, path = arguments
+    document = read_document(path)
+    range_option = take_option(options, "--plan-range")
+    ranges_path = take_option(options, "--plan-ranges")
+    seal = take_option(options, "--plan-seal")
+    on_ranges = range_option is not None or ranges_path is not None
+    if not on_ranges:
+        log(document, "plan")
+    if "plan_usage" in document:
+        print(f"tavren-convert: {document['plan_usage']}\n"
+              "Try 'tavren-convert --help' for more information.", file=sys.stderr)
+        sys.exit(2)
+    if options != document.get("plan_options", []):
+        fail(f"the double expected the options {document.get('plan_options')}, not {options}")
+    if on_ranges:
+        if document.get("plan_exit", 0) != 0:
+            sys.exit(document["plan_exit"])
+        range_step(document, parts, path, range_option, ranges_path, seal)
+        return
+    sys.stderr.write(document.get("plan_stderr", "").format(file=path))
+    if document.get("plan_exit", 0) != 0:
+        sys.exit(document["plan_exit"])
+    write_plan(document, parts, path)
 
 
 def part(arguments):

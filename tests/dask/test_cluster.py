@@ -99,9 +99,10 @@ class OnACluster(unittest.TestCase):
         cls.cluster.stop()
         subprocess.run(["rm", "-rf", "--one-file-system", cls.folder], check=True)
 
-    def start_driver(self, document, outdir, parts, *options):
+    def start_driver(self, document, outdir, parts, *options, convert=None):
         return subprocess.Popen(
-            [sys.executable, DRIVER, "--scheduler", self.cluster.address, "--convert", CONVERT,
+            [sys.executable, DRIVER, "--scheduler", self.cluster.address, "--convert",
+             convert or CONVERT,
              "--parts", str(parts), "--item-depth", "2", *options, os.path.basename(document),
              outdir],
             cwd=os.path.dirname(document), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -123,13 +124,50 @@ class OnACluster(unittest.TestCase):
         self.assertTrue(joined == self.expected.stdout, "the parts differ from one machine's lines")
         self.assertTrue(os.path.exists(os.path.join(outdir, "_SUCCESS")))
 
+    def recording_convert(self):
+        """A tavren-convert that logs each call's arguments, and keeps the plan that a join
+        prints, so that a test sees which way the plan was made."""
+        log = os.path.join(self.folder, "calls.log")
+        joined = os.path.join(self.folder, "joined-plan.json")
+        wrapper = os.path.join(self.folder, "recording-convert")
+        with open(wrapper, "w", encoding="utf-8") as file:
+            file.write(f"""#!/bin/sh
+printf '%s\\n' "$*" >> '{log}'
+case " $* " in
+*" --plan-seal "*) ;;
+*" --plan-ranges "*)
+    '{CONVERT}' "$@" > '{joined}'
+    status=$?
+    cat '{joined}'
+    exit $status ;;
+esac
+exec '{CONVERT}' "$@"
+""")
+        os.chmod(wrapper, 0o755)
+        return wrapper, log, joined
+
     def test_1_the_parts_are_one_machines_lines(self):
         self.assertEqual(self.expected.returncode, 0, self.expected.stderr)
         outdir = os.path.join(self.folder, "whole")
-        status, output, errors = self.finish(self.start_driver(self.document, outdir, PARTS))
+        wrapper, log, joined = self.recording_convert()
+        status, output, errors = self.finish(
+            self.start_driver(self.document, outdir, PARTS, convert=wrapper))
         self.assertEqual(status, 0, errors + self.cluster.log())
         self.assertEqual((output, errors), (b"", ""))
         self.assertWholeAnswer(outdir)
+        # The plan was made on the workers, a range and a seal each, and joined into the bytes
+        # that --plan writes; --plan alone never ran.
+        with open(log, encoding="utf-8") as file:
+            calls = file.read().splitlines()
+        self.assertEqual(len([call for call in calls if " --plan-range " in call]), PARTS)
+        self.assertEqual(len([call for call in calls if " --plan-seal " in call]), PARTS)
+        plans = [call for call in calls if call.startswith("--plan ")]
+        self.assertEqual(len(plans), 2 * PARTS + 1, plans)
+        self.assertEqual(len([call for call in calls if call.startswith("--part ")]), PARTS)
+        plan = subprocess.run([CONVERT, "--plan", str(PARTS), "--item-depth", "2",
+                               self.document], capture_output=True, check=True).stdout
+        with open(joined, "rb") as file:
+            self.assertEqual(file.read(), plan)
 
     def test_2_a_worker_killed_mid_part_loses_and_doubles_no_line(self):
         outdir = os.path.join(self.folder, "killed")

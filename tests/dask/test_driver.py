@@ -158,6 +158,73 @@ class PartsInOrder(DriverTest):
                 self.assertNoRunLeft()
 
 
+class PlanRoutes(DriverTest):
+    def steps(self):
+        """What the double ran, each step's name and the process that ran it."""
+        return [line.rsplit(" by ", 1) for line in self.runs()]
+
+    def test_the_plan_is_made_on_the_workers_and_joined_here(self):
+        parts = [{"lines": lines_of(1, 2)}, {"lines": []}, {"lines": lines_of(3, 1)}]
+        self.write_document(parts, log=self.log, log_parents=True)
+        done = self.convert(parts="3")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+        steps = self.steps()
+        names = [name for name, _ in steps]
+        # Every range before any seal, every seal before the join, the join before any part;
+        # no plan of the whole file on this machine.
+        self.assertEqual(sorted(names[:3]), ["range 1/3", "range 2/3", "range 3/3"])
+        self.assertEqual(sorted(names[3:6]), ["seal 1", "seal 2", "seal 3"])
+        self.assertEqual(names[6], "join")
+        self.assertEqual(sorted(names[7:]), ["part 1", "part 2", "part 3"])
+        # The join runs here, the ranges and seals on the workers.
+        driver = steps[6][1]
+        self.assertNotIn(driver, [parent for _, parent in steps[:6]])
+        self.assertNoRunLeft()
+
+    def test_the_plan_falls_back_to_this_machine_where_the_ranges_do_not_give_it(self):
+        cases = [
+            # A range that the markup scanner declines, a DOCTYPE it does not take, another
+            # encoding: the join says the ranges do not join (status 3).
+            ({"join_exit": 3, "join_stderr": "tavren-convert: --plan-ranges: the ranges of"
+              " {file} do not join into its plan (range 2 declined); --plan alone makes it.\n"},
+             ["range 1/3", "range 2/3", "range 3/3", "seal 1", "seal 2", "seal 3", "join",
+              "plan"]),
+            # Lines that the join refuses, such as those of a file that changed meanwhile.
+            ({"join_exit": 2, "join_stderr": "tavren-convert: --plan-ranges: line 2 is not a"
+              " line that --plan-range or --plan-seal wrote for this plan (not the next"
+              " range).\n"},
+             ["range 1/3", "range 2/3", "range 3/3", "seal 1", "seal 2", "seal 3", "join",
+              "plan"]),
+            ({"range_exit": 2}, ["range 1/3", "range 2/3", "range 3/3", "plan"]),
+            ({"seal_exit": 3}, ["range 1/3", "range 2/3", "range 3/3", "seal 1", "seal 2",
+                                "seal 3", "plan"]),
+        ]
+        for failing, expected in cases:
+            with self.subTest(failing=failing):
+                if os.path.exists(self.log):
+                    os.unlink(self.log)
+                parts = [{"lines": lines_of(1, 2)}, {"lines": lines_of(2, 1)}]
+                self.write_document(parts, log=self.log, **failing)
+                done = self.convert(parts="3")
+                # The fallback is silent: its plan is the one the ranges would have joined.
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+                runs = self.runs()
+                self.assertEqual(sorted(runs[:-2]), sorted(expected))
+                self.assertEqual(runs[len(expected) - 1], "plan")
+                self.assertEqual(sorted(runs[-2:]), ["part 1", "part 2"])
+                self.assertNoRunLeft()
+
+    def test_one_part_is_planned_on_this_machine(self):
+        parts = [{"lines": lines_of(1, 3)}]
+        self.write_document(parts, log=self.log)
+        done = self.convert(parts="1")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(self.runs(), ["plan", "part 1"])
+        self.assertEqual(joined_parts(self.outdir).decode(), expected_text(parts))
+
+
 class Faults(DriverTest):
     def test_a_fault_keeps_the_parts_up_to_it(self):
         # The failing part: its lines before the document's fault stay, as on one machine.
@@ -398,12 +465,16 @@ class Usage(DriverTest):
         self.write_document(parts, log=self.log)
         done = self.convert(parts=str(limit))
         self.assertEqual((done.returncode, done.stderr), (0, ""))
-        self.assertEqual(sorted(self.runs()), ["part 1", "part 2", "plan"])
+        # The plan made on the workers, a range and a seal for each part asked for.
+        planned = sorted(["join", "part 1", "part 2"]
+                         + [f"range {k}/{limit}" for k in range(1, limit + 1)]
+                         + [f"seal {k}" for k in range(1, limit + 1)])
+        self.assertEqual(sorted(self.runs()), planned)
         done = self.convert(parts=str(limit + 1))
         self.assertEqual((done.returncode, done.stderr), (
             2, f"tavren-dask: argument --parts: needs a number from 1 to {limit}, not"
                f" '{limit + 1}'\nTry 'tavren-dask --help' for more information.\n"))
-        self.assertEqual(sorted(self.runs()), ["part 1", "part 2", "plan"])
+        self.assertEqual(sorted(self.runs()), planned)
 
     def test_an_outdir_that_cannot_be_written_is_found_before_the_plan(self):
         os.makedirs(self.outdir)

@@ -12,6 +12,7 @@
 #include "parts/part_plan.h"
 #include "parts/part_run.h"
 #include "parts/plan_json.h"
+#include "parts/range_plan.h"
 #include "reading/exit_status.h"
 
 #include <xml_check.h>
@@ -151,6 +152,34 @@ ExitStatus writePlan(const QString& file, int parts, const ItemSelection& select
     return Converted;
 }
 
+// Writes a range's summary, a part's seal or the plan joined from the ranges, as the step asks.
+ExitStatus writeRangeStep(const RangeStepResult& result, const QString& file)
+{
+    switch (result.outcome) {
+    case RangeStepResult::Outcome::Done:
+        break;
+    case RangeStepResult::Outcome::CannotJoin:
+        printError(QStringLiteral("%1: --plan-ranges: the ranges of %2 do not join into its plan "
+                                  "(%3); --plan alone makes it.")
+                       .arg(QLatin1String(commandName), file, result.why));
+        return RangesDoNotJoin;
+    case RangeStepResult::Outcome::Refused:
+        printError(
+            QStringLiteral("%1: --plan-ranges: %2.").arg(QLatin1String(commandName), result.why));
+        return CannotRun;
+    case RangeStepResult::Outcome::CannotRead:
+        printError(QStringLiteral("%1: cannot plan %2: %3")
+                       .arg(QLatin1String(commandName), file, result.why));
+        return CannotRun;
+    }
+    QString writeError;
+    if (!writeOutput(result.output, &writeError)) {
+        printWriteError(writeError);
+        return CannotRun;
+    }
+    return Converted;
+}
+
 // Streams the items of one part of a plan, as streamFiles streams the whole file's.
 ExitStatus streamOnePart(const QString& file, const WrittenPlan& written, int part,
     const ItemSelection& selection, int threads)
@@ -176,6 +205,52 @@ template <typename Run> ExitStatus reportingMemory(const Run& run)
         std::fputs("tavren-convert: not enough memory\n", stderr);
         return CannotRun;
     }
+}
+
+// The steps of a plan made on many machines: a range's summary, a part's seal, the plan joined.
+ExitStatus planOnRanges(const QCommandLineParser& parser, const QCommandLineOption& rangeOption,
+    const QCommandLineOption& rangesOption, const QCommandLineOption& sealOption,
+    const RangePlanRequest& request, int threads)
+{
+    if (parser.isSet(rangeOption)) {
+        if (parser.isSet(rangesOption) || parser.isSet(sealOption))
+            return usageError(
+                QStringLiteral("--plan-range excludes --plan-ranges and --plan-seal."));
+        const QStringList numbers = parser.value(rangeOption).split(QLatin1Char('/'));
+        bool isNumber = false;
+        bool isCount = false;
+        const int range = numbers.size() == 2 ? numbers[0].toInt(&isNumber) : 0;
+        const int ranges = numbers.size() == 2 ? numbers[1].toInt(&isCount) : 0;
+        if (!isNumber || !isCount || ranges < 1 || ranges > maxPlanRanges || range < 1
+            || range > ranges)
+            return usageError(QStringLiteral("--plan-range needs K/R, range K of R ranges (R from "
+                                             "1 to %1), not '%2'.")
+                                  .arg(maxPlanRanges)
+                                  .arg(parser.value(rangeOption)));
+        return reportingMemory([&] {
+            return writeRangeStep(scanPlanRange(request, range - 1, ranges), request.path);
+        });
+    }
+    std::optional<int> sealPart;
+    if (parser.isSet(sealOption)) {
+        bool isNumber = false;
+        sealPart = parser.value(sealOption).toInt(&isNumber);
+        if (!isNumber || *sealPart < 1 || *sealPart > maxPlannedParts)
+            return usageError(QStringLiteral("--plan-seal needs a part from 1 to %1, not '%2'.")
+                                  .arg(maxPlannedParts)
+                                  .arg(parser.value(sealOption)));
+    }
+    QFile rangesFile(parser.value(rangesOption));
+    if (!rangesFile.open(QIODevice::ReadOnly)) {
+        printError(
+            QStringLiteral("%1: cannot read %2: %3")
+                .arg(QLatin1String(commandName), rangesFile.fileName(), rangesFile.errorString()));
+        return CannotRun;
+    }
+    const QByteArray lines = rangesFile.readAll();
+    return reportingMemory([&] {
+        return writeRangeStep(joinPlanRanges(request, lines, threads, sealPart), request.path);
+    });
 }
 
 // Memory that runs out inside code that cannot pass the exception on (some of Qt's own) ends
@@ -264,6 +339,27 @@ int main(int argc, char* argv[])
                        "are left out."),
         QStringLiteral("K"));
     parser.addOption(partOption);
+    const QCommandLineOption planRangeOption(QStringLiteral("plan-range"),
+        QStringLiteral("With --plan N: print what range K of R (1 to %1) of FILE's content holds, "
+                       "as one JSON line, for --plan-ranges to join with the others: each range "
+                       "scanned on a machine of its own.")
+            .arg(maxPlanRanges),
+        QStringLiteral("K/R"));
+    parser.addOption(planRangeOption);
+    const QCommandLineOption planRangesOption(QStringLiteral("plan-ranges"),
+        QStringLiteral("With --plan N: print the plan joined from RANGES, the lines of "
+                       "--plan-range 1/R to R/R in order, then those of --plan-seal 1 to the "
+                       "plan's last part (without them, the parts are sealed here), reading of "
+                       "FILE only its prolog and the start tags that frame the parts; the plan "
+                       "is the one --plan N prints. Exit status 3 where the ranges cannot give "
+                       "it: --plan N alone makes it."),
+        QStringLiteral("RANGES"));
+    parser.addOption(planRangesOption);
+    const QCommandLineOption planSealOption(QStringLiteral("plan-seal"),
+        QStringLiteral("With --plan N --plan-ranges RANGES: print the fingerprint of part K of "
+                       "the plan joined from RANGES, as one JSON line, reading that part."),
+        QStringLiteral("K"));
+    parser.addOption(planSealOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("XML documents; standard input when none is given, or for \"-\"."),
         QStringLiteral("[file...]"));
@@ -277,8 +373,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(versionOption))
         parser.showVersion();
     // Each takes one value, of which Qt's parser would keep the last unseen.
-    for (const QCommandLineOption* option :
-        { &jobsOption, &itemDepthOption, &itemPathOption, &planOption, &partOption }) {
+    for (const QCommandLineOption* option : { &jobsOption, &itemDepthOption, &itemPathOption,
+             &planOption, &partOption, &planRangeOption, &planRangesOption, &planSealOption }) {
         const QStringList values = parser.values(*option);
         if (values.size() > 1)
             return usageError(QStringLiteral("%1 given twice, as '%2' and '%3'.")
@@ -355,10 +451,21 @@ int main(int argc, char* argv[])
                                       .arg(parser.value(planOption)));
             if (!selection)
                 return usageError(QStringLiteral("--plan needs --item-depth or --item-path."));
+            if (parser.isSet(planRangeOption) || parser.isSet(planRangesOption))
+                return planOnRanges(parser, planRangeOption, planRangesOption, planSealOption,
+                    { file, parts, selectionOption, selectionValue, listed, evenCuts }, threads);
+            if (parser.isSet(planSealOption))
+                return usageError(QStringLiteral("--plan-seal needs --plan-ranges RANGES."));
             return reportingMemory([&] {
                 return writePlan(
                     file, parts, *selection, selectionOption, selectionValue, listed, threads);
             });
+        }
+        for (const QCommandLineOption* option :
+            { &planRangeOption, &planRangesOption, &planSealOption }) {
+            if (parser.isSet(*option))
+                return usageError(
+                    QStringLiteral("%1 goes with --plan N, not --part.").arg(optionName(*option)));
         }
         QFile planFile(parser.value(planOption));
         if (!planFile.open(QIODevice::ReadOnly)) {

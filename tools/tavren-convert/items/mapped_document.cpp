@@ -78,6 +78,14 @@ void MappedDocument::forgetAgain(std::size_t begin, std::size_t end)
 #endif
 }
 
+void MappedDocument::readScattered()
+{
+#ifdef MADV_RANDOM
+    if (!text.empty())
+        madvise(const_cast<char*>(text.data()), text.size(), MADV_RANDOM);
+#endif
+}
+
 void MappedDocument::forgetBefore(std::size_t offset)
 {
 #ifdef MADV_DONTNEED

@@ -30,6 +30,9 @@ public:
     void forgetBefore(std::size_t offset);
     // Hands back the pages from `begin` to `end` once more, after they were read again.
     void forgetAgain(std::size_t begin, std::size_t end);
+    // Tells the system that a few bytes here and there will be read, so that a page read for
+    // them brings no more of the file with it (the device's read-ahead can be megabytes).
+    void readScattered();
 
 private:
     QFile file;

@@ -6,6 +6,7 @@
 #include "items/markup_scanner.h"
 #include "parts/on_threads.h"
 #include "parts/plan_fingerprint.h"
+#include "parts/plan_steps.h"
 #include "parts/range_scan.h"
 #include "parts/utf8_validity.h"
 #include "reading/xml_declaration.h"
@@ -64,25 +65,6 @@ std::string_view nameOf(std::string_view startTag)
     return startTag.substr(1, end - 1);
 }
 
-// Where a place found within a range stands, from where the range stands and the place's
-// position counted from the range's start.
-TextPosition beyond(TextPosition rangeStart, TextPosition inRange)
-{
-    if (inRange.line == 1)
-        return { rangeStart.line, rangeStart.column + inRange.column };
-    return { rangeStart.line + inRange.line - 1, inRange.column };
-}
-
-PartPlan wholeDocument(const FileIdentity& file)
-{
-    PartPlan plan;
-    plan.file = file;
-    PlannedPart whole;
-    whole.end = file.size;
-    plan.parts.push_back(whole);
-    return plan;
-}
-
 // The first start tag at `depth` that a place has in a range, or null.
 const DepthStart* startAt(const std::vector<DepthStart>& starts, int depth)
 {
@@ -93,15 +75,38 @@ const DepthStart* startAt(const std::vector<DepthStart>& starts, int depth)
     return nullptr;
 }
 
-struct Cut {
-    std::size_t at; // in the text
-    std::vector<TagSpan> ancestors;
-};
+} // namespace
 
-// Cuts the text (after its mark) at the places given, each moved to the next element at
-// `itemDepth`; nothing where the markup scanner would decline it or its bytes are not UTF-8.
-std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
-    const std::vector<std::size_t>& places, int threads, std::vector<std::size_t>& rangeStarts)
+// Where a place found within a range stands, from where the range stands and the place's
+// position counted from the range's start.
+TextPosition beyond(TextPosition rangeStart, TextPosition inRange)
+{
+    if (inRange.line == 1)
+        return { rangeStart.line, rangeStart.column + inRange.column };
+    return { rangeStart.line + inRange.line - 1, inRange.column };
+}
+
+PartPlan wholeDocumentPlan(const FileIdentity& file)
+{
+    PartPlan plan;
+    plan.file = file;
+    PlannedPart whole;
+    whole.end = file.size;
+    plan.parts.push_back(whole);
+    return plan;
+}
+
+std::optional<std::size_t> utf8TextStart(std::string_view bytes)
+{
+    const XmlEncoding encoding
+        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const auto named = QStringConverter::encodingForName(encoding.name.constData());
+    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
+        return std::nullopt;
+    return std::size_t(encoding.markSize);
+}
+
+std::optional<ContentStart> contentStart(std::string_view text)
 {
     // The prolog and the root's start tag, by the markup scanner itself, one construct a step.
     MarkupScanner prolog(text, 2);
@@ -111,29 +116,43 @@ std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
         status = prolog.scan(1, noSink);
     if (status != MarkupScanner::Status::Going || prolog.ancestors().empty())
         return std::nullopt;
-    const std::size_t rootEnd = prolog.position();
+    ContentStart start;
+    start.rootEnd = prolog.position();
     const OpenElement root = prolog.ancestors().front();
-    if (!isNulFreeUtf8(text.substr(0, rootEnd)))
+    start.root = { root.begin, root.tagEnd };
+    if (!isNulFreeUtf8(text.substr(0, start.rootEnd)))
         return std::nullopt;
+    return start;
+}
 
+std::vector<std::size_t> plannedPlaces(
+    const CutChooser& cuts, qint64 size, int parts, std::size_t markSize, std::size_t textSize)
+{
+    std::vector<std::size_t> places;
+    for (const qint64 cut : cuts(size, parts))
+        places.push_back(
+            std::size_t(std::clamp<qint64>(cut - qint64(markSize), 0, qint64(textSize))));
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+std::size_t guessedRangeStart(
+    std::string_view text, std::size_t rootEnd, std::size_t ranges, std::size_t range)
+{
+    if (range == 0)
+        return rootEnd;
     const std::size_t content = text.size() - rootEnd;
-    const std::size_t ranges = std::max<std::size_t>(1,
-        std::min<std::size_t>(
-            std::size_t(std::max(threads, 1)) * rangesPerThread, content / smallestRange));
-    std::vector<std::size_t> starts { rootEnd };
-    for (std::size_t i = 1; i < ranges; ++i) {
-        const std::size_t from = rootEnd + content * i / ranges;
-        const std::size_t to = rootEnd + content * (i + 1) / ranges;
-        const std::size_t at = likelyContentStart(text, std::max(from, starts.back() + 1), to);
-        if (at != npos)
-            starts.push_back(at);
-    }
-    const auto limitOf = [&](std::size_t range) {
-        return range + 1 < starts.size() ? starts[range + 1] : text.size();
-    };
-    // Each range's places: its start, then the places that lie in it.
+    // Past the start of the first range, which may share its place where the content is short.
+    const std::size_t from = std::max(rootEnd + content * range / ranges, rootEnd + 1);
+    const std::size_t to = rootEnd + content * (range + 1) / ranges;
+    return likelyContentStart(text, from, to);
+}
+
+std::vector<std::vector<std::size_t>> placesByRange(const std::vector<std::size_t>& starts,
+    const std::vector<std::size_t>& places, std::vector<std::size_t>& rangeOf)
+{
     std::vector<std::vector<std::size_t>> rangePlaces(starts.size());
-    std::vector<std::size_t> rangeOf(places.size());
+    rangeOf.assign(places.size(), 0);
     for (std::size_t i = 0; i < places.size(); ++i) {
         const std::size_t range = std::size_t(
             std::upper_bound(starts.begin(), starts.end(), places[i]) - starts.begin());
@@ -145,29 +164,27 @@ std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
         if (places[i] > starts[rangeOf[i]])
             rangePlaces[rangeOf[i]].push_back(places[i]);
     }
+    return rangePlaces;
+}
 
-    const int deepestAncestry = itemDepth - 1;
-    std::vector<RangeSummary> summaries(starts.size());
-    std::vector<char> valid(starts.size());
-    onThreads(starts.size(), threads, [&](std::size_t range) {
-        summaries[range]
-            = scanRange(text, starts[range], limitOf(range), rangePlaces[range], deepestAncestry);
-        valid[range] = isNulFreeUtf8(text.substr(starts[range], limitOf(range) - starts[range]));
-    });
-
+std::optional<std::vector<Cut>> chainRanges(std::size_t textSize, const ContentStart& start,
+    int itemDepth, const std::vector<std::size_t>& places, const std::vector<std::size_t>& starts,
+    std::vector<RangeSummary>& summaries, const std::vector<char>& valid, const RangeRescan& rescan)
+{
+    std::vector<std::size_t> rangeOf;
+    placesByRange(starts, places, rangeOf);
     // In order: what each range closes of what was open before it, and what it leaves open.
     std::vector<std::optional<Cut>> cuts(places.size());
     std::vector<std::size_t> waiting; // places whose range held no item after them
-    std::vector<TagSpan> open { { root.begin, root.tagEnd } };
-    std::size_t position = rootEnd;
+    std::vector<TagSpan> open { start.root };
+    std::size_t position = start.rootEnd;
     for (std::size_t range = 0; range < starts.size(); ++range) {
         if (!valid[range])
             return std::nullopt;
         RangeSummary& summary = summaries[range];
         // The range before ended elsewhere than where this one was guessed to begin in content.
-        if (summary.begin != position)
-            summary = scanRange(text, position, std::max(limitOf(range), position),
-                rangePlaces[range], deepestAncestry);
+        if (summary.begin != position && !rescan(range, position, summary))
+            return std::nullopt;
         const long long depth = (long long)open.size();
         if (summary.declined || depth + summary.lowest < 0 || depth + summary.lowestStart <= 0
             || depth + summary.lowestCdata <= 0)
@@ -204,13 +221,58 @@ std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
         open.insert(open.end(), summary.leftOpen.begin(), summary.leftOpen.end());
         position = summary.stop;
     }
-    if (position != text.size() || !open.empty())
+    if (position != textSize || !open.empty())
         return std::nullopt;
-    rangeStarts = std::move(starts);
     std::vector<Cut> result;
     for (std::optional<Cut>& cut : cuts)
-        result.push_back(cut ? std::move(*cut) : Cut { text.size(), {} });
+        result.push_back(cut ? std::move(*cut) : Cut { textSize, {} });
     return result;
+}
+
+namespace {
+
+// Cuts the text (after its mark) at the places given, each moved to the next element at
+// `itemDepth`; nothing where the markup scanner would decline it or its bytes are not UTF-8.
+std::optional<std::vector<Cut>> cutText(std::string_view text, int itemDepth,
+    const std::vector<std::size_t>& places, int threads, std::vector<std::size_t>& rangeStarts)
+{
+    const std::optional<ContentStart> start = contentStart(text);
+    if (!start)
+        return std::nullopt;
+    const std::size_t rootEnd = start->rootEnd;
+    const std::size_t content = text.size() - rootEnd;
+    const std::size_t ranges = std::max<std::size_t>(1,
+        std::min<std::size_t>(
+            std::size_t(std::max(threads, 1)) * rangesPerThread, content / smallestRange));
+    std::vector<std::size_t> starts { rootEnd };
+    for (std::size_t i = 1; i < ranges; ++i) {
+        const std::size_t at = guessedRangeStart(text, rootEnd, ranges, i);
+        if (at != npos)
+            starts.push_back(at);
+    }
+    const auto limitOf = [&](std::size_t range) {
+        return range + 1 < starts.size() ? starts[range + 1] : text.size();
+    };
+    std::vector<std::size_t> rangeOf;
+    const std::vector<std::vector<std::size_t>> rangePlaces
+        = placesByRange(starts, places, rangeOf);
+    const int deepestAncestry = itemDepth - 1;
+    std::vector<RangeSummary> summaries(starts.size());
+    std::vector<char> valid(starts.size());
+    onThreads(starts.size(), threads, [&](std::size_t range) {
+        summaries[range]
+            = scanRange(text, starts[range], limitOf(range), rangePlaces[range], deepestAncestry);
+        valid[range] = isNulFreeUtf8(text.substr(starts[range], limitOf(range) - starts[range]));
+    });
+    std::optional<std::vector<Cut>> cuts = chainRanges(text.size(), *start, itemDepth, places,
+        starts, summaries, valid, [&](std::size_t range, std::size_t from, RangeSummary& summary) {
+            summary = scanRange(
+                text, from, std::max(limitOf(range), from), rangePlaces[range], deepestAncestry);
+            return true;
+        });
+    if (cuts)
+        rangeStarts = std::move(starts);
+    return cuts;
 }
 
 } // namespace
@@ -249,8 +311,7 @@ namespace {
 void choosePlan(const QString& path, const FileIdentity& file, const ItemSelection& selection,
     int parts, int threads, PartPlan& plan, const CutChooser& cuts)
 {
-    plan = wholeDocument(file);
-    const std::string sought = selection.soughtName();
+    plan = wholeDocumentPlan(file);
     const int itemDepth = plannedCutDepth(selection);
     if (parts < 2 || itemDepth == 0)
         return;
@@ -260,26 +321,51 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
     const std::string_view bytes = document.bytes();
     if (qint64(bytes.size()) != file.size)
         return;
-    const XmlEncoding encoding
-        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    const auto named = QStringConverter::encodingForName(encoding.name.constData());
-    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
+    const std::optional<std::size_t> markSize = utf8TextStart(bytes);
+    if (!markSize)
         return;
-    const std::size_t markSize = std::size_t(encoding.markSize);
-    const std::string_view text = bytes.substr(markSize);
-
-    std::vector<std::size_t> places;
-    for (const qint64 cut : cuts(file.size, parts))
-        places.push_back(
-            std::size_t(std::clamp<qint64>(cut - qint64(markSize), 0, qint64(text.size()))));
-    std::sort(places.begin(), places.end());
+    const std::string_view text = bytes.substr(*markSize);
+    const std::vector<std::size_t> places
+        = plannedPlaces(cuts, file.size, parts, *markSize, text.size());
     std::vector<std::size_t> rangeStarts;
     const std::optional<std::vector<Cut>> cutsMade
         = cutText(text, itemDepth, places, threads, rangeStarts);
     if (!cutsMade || !document.intact())
         return;
+    // Where each part begins in the document, counted on the threads a piece at a time between
+    // the scan's ranges and the parts: each piece begins at a '<', so no CR LF is split.
+    const auto positionsAt = [&](const std::vector<std::size_t>& bounds) {
+        std::vector<std::size_t> pieces = bounds;
+        pieces.insert(pieces.end(), rangeStarts.begin(), rangeStarts.end());
+        pieces.push_back(text.size());
+        std::sort(pieces.begin(), pieces.end());
+        pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+        std::vector<TextPosition> atPiece(pieces.size());
+        onThreads(pieces.size() - 1, threads, [&](std::size_t i) {
+            PositionCounter counter;
+            const std::string_view piece = text.substr(pieces[i], pieces[i + 1] - pieces[i]);
+            counter.countTo(piece, piece.size());
+            atPiece[i + 1] = counter.position();
+        });
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            atPiece[i] = beyond(atPiece[i - 1], atPiece[i]);
+        std::vector<TextPosition> counted;
+        for (const std::size_t bound : bounds)
+            counted.push_back(atPiece[std::size_t(
+                std::lower_bound(pieces.begin(), pieces.end(), bound) - pieces.begin())]);
+        return counted;
+    };
+    assembleCutPlan(text, *markSize, selection, *cutsMade, positionsAt, plan);
+}
+
+} // namespace
+
+void assembleCutPlan(std::string_view text, std::size_t markSize, const ItemSelection& selection,
+    const std::vector<Cut>& cuts, const PositionsAt& positionsAt, PartPlan& plan)
+{
+    const std::string sought = selection.soughtName();
     if (!sought.empty()) {
-        for (const Cut& cut : *cutsMade) {
+        for (const Cut& cut : cuts) {
             for (std::size_t level = std::size_t(selection.depth()) - 1;
                  level < cut.ancestors.size(); ++level) {
                 const TagSpan& tag = cut.ancestors[level];
@@ -290,28 +376,9 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
     }
 
     std::vector<std::size_t> bounds { 0 };
-    for (const Cut& cut : *cutsMade)
+    for (const Cut& cut : cuts)
         bounds.push_back(std::max(bounds.back(), cut.at));
-    // Where each part begins in the document, counted on the threads a piece at a time between
-    // the scan's ranges and the parts: each piece begins at a '<', so no CR LF is split.
-    std::vector<std::size_t> pieces = bounds;
-    pieces.insert(pieces.end(), rangeStarts.begin(), rangeStarts.end());
-    pieces.push_back(text.size());
-    std::sort(pieces.begin(), pieces.end());
-    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-    std::vector<TextPosition> atPiece(pieces.size());
-    onThreads(pieces.size() - 1, threads, [&](std::size_t i) {
-        PositionCounter counter;
-        const std::string_view piece = text.substr(pieces[i], pieces[i + 1] - pieces[i]);
-        counter.countTo(piece, piece.size());
-        atPiece[i + 1] = counter.position();
-    });
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        atPiece[i] = beyond(atPiece[i - 1], atPiece[i]);
-    std::vector<TextPosition> counted;
-    for (const std::size_t bound : bounds)
-        counted.push_back(atPiece[std::size_t(
-            std::lower_bound(pieces.begin(), pieces.end(), bound) - pieces.begin())]);
+    const std::vector<TextPosition> counted = positionsAt(bounds);
 
     PartPlan cutPlan = plan;
     cutPlan.cut = true;
@@ -331,15 +398,15 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
     for (std::size_t i = 0; i < bounds.size(); ++i) {
         PlannedPart part;
         part.begin = i == 0 ? 0 : qint64(markSize + bounds[i]);
-        part.end = i + 1 < bounds.size() ? qint64(markSize + bounds[i + 1]) : file.size;
+        part.end = i + 1 < bounds.size() ? qint64(markSize + bounds[i + 1]) : plan.file.size;
         part.start = counted[i];
         if (i > 0 && bounds[i] < text.size()) {
-            for (const TagSpan& tag : (*cutsMade)[i - 1].ancestors)
+            for (const TagSpan& tag : cuts[i - 1].ancestors)
                 part.ancestors.push_back(
                     { qint64(markSize + tag.begin), qint64(markSize + tag.end) });
         }
         if (i + 1 < bounds.size() && bounds[i + 1] < text.size()) {
-            for (const TagSpan& tag : (*cutsMade)[i].ancestors) {
+            for (const TagSpan& tag : cuts[i].ancestors) {
                 const std::string_view name = nameOf(text.substr(tag.begin, tag.end - tag.begin));
                 part.openAtEnd.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
                 // Such a start tag is refused where it stands, in an earlier part, but the end
@@ -352,6 +419,8 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
     }
     plan = std::move(cutPlan);
 }
+
+namespace {
 
 // Each part's fingerprint, from the bytes as they are now: should the file change after its
 // size and modification time were taken, the plan fails rather than holding the new bytes'.

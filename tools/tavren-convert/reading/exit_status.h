@@ -9,6 +9,8 @@ enum ExitStatus {
     Converted = 0,
     NotConverted = 1, // the input is not XML that converts
     CannotRun = 2, // a wrong option, an unreadable file or output that cannot be written
+    // A plan that the ranges scanned on other machines cannot give, which --plan alone makes.
+    RangesDoNotJoin = 3,
 };
 
 #endif // TAVREN_CONVERT_EXIT_STATUS_H
