@@ -68,6 +68,8 @@ void OutsideRuns::feed(std::string_view bytes, QByteArray& out)
         }
         // The run's start is kept, and then only the last of it and whether it held more
         // than white space.
+        if (runLength == 0)
+            ++runCount;
         std::string_view span = bytes.substr(at, end - at);
         const std::size_t head = std::min(span.size(), keptHead - std::min(keptHead, runLength));
         const std::string_view kept = span.substr(0, head);

@@ -27,6 +27,15 @@ public:
     // not fed (which must not be in a run).
     void finish(QByteArray& out);
 
+    // Whether the last byte fed lies in a run, and it and the one before were left out of what
+    // Qt's reader is given: the text there is no markup and no reference, and what follows it
+    // reads as it would after any character of the run.
+    bool amidShortenedRun() const { return runLength > 0 && skipped >= 2; }
+    // Whether that run lies in a comment.
+    bool runInComment() const { return state == State::Comment; }
+    // The runs begun so far, so that two places in one run are known to be.
+    qint64 runsBegun() const { return runCount; }
+
 private:
     enum class State { Text, Open, Bang, BangDash, Tag, Comment, Instruction, CData, Doctype };
     enum class Run { None, Content, Comment, Between };
@@ -52,6 +61,7 @@ private:
 
     // The run being read.
     std::size_t runLength = 0;
+    qint64 runCount = 0;
     bool emittedNonSpace = false;
     char skippedNonSpace = 0;
     std::size_t skipped = 0;

@@ -56,6 +56,10 @@ public:
     {
         return !placeholders.empty() && placeholders.front().start == start;
     }
+    // From a text that cannot be read again, the reading that resumes after the fault reads the
+    // rest for a failure of the input's, letting go of it as it goes; read here, all of it from
+    // where that reading resumes would be held meanwhile. So the text ends here.
+    void faultFound() override { faulted = !bytes.rereadable(); }
     // The items whose placeholders have passed so far, and so the batches that may be
     // released.
     qint64 itemsPassed() const { return passedCount; }
@@ -71,11 +75,13 @@ public:
     // DOCTYPE, which is short and read again.
     std::size_t neededFrom(qint64 delivered);
     // Where the reading goes on from once the first `delivered` batches are, and no more: after
-    // their last item. Its position and its byte in the input are the caller's to give.
-    // Nothing when none is.
+    // their last item or, in a text that cannot be read again, amid a long run outside the
+    // items past it, once all before has read without a fault (so that the run's bytes need not
+    // be held). Its position and its byte in the input are the caller's to give. Nothing when
+    // none is.
     std::optional<Resumption> resumption(qint64 delivered);
-    // Where the last of the first `delivered` batches ends in the text, 0 for none.
-    std::size_t deliveredEnd(qint64 delivered);
+    // Where that resumption begins in the text, 0 for none.
+    std::size_t resumableFrom(qint64 delivered);
 
 private:
     void outside(std::size_t begin, std::size_t end) override;
@@ -154,6 +160,29 @@ private:
     };
     // Forgets the batches before the first `delivered`, keeping the last of them.
     void forgetDelivered(qint64 delivered);
+    // The declaration, the DOCTYPE read so far and the start tags of `parent` and its
+    // ancestors, root first.
+    QByteArray contextFrame(const BatchAncestor* parent) const;
+    std::size_t resumptionOffset() const;
+    // Amid a long run outside the items, with every item cut so far delivered: moves where the
+    // reading would resume to here, once the text from where it would resume now reads without
+    // a fault; further on in the same run, it moves on unchecked.
+    void resumeAmidRun();
+    // Whether `frame`, then the text from `from` to `to`, reads as the start of a document
+    // would, with nothing that Qt's reader or its refusals find wrong (as yet).
+    bool readsWithoutFault(const QByteArray& frame, std::size_t from, std::size_t to) const;
+    struct RunPoint {
+        std::size_t offset; // of a byte of the run, after one
+        qint64 run; // the runs begun before it, its own among them
+        qint64 chosenThrough;
+        QByteArray frame;
+        bool framedRoot;
+    };
+    std::optional<RunPoint> runPoint;
+    // Where a resumption was from when the text from it was found faulty: it is not read again.
+    std::size_t faultyFrom = std::size_t(-1);
+    std::size_t fedTo = 0; // the text's bytes given to `runs`
+    bool faulted = false; // Qt's reader found a fault, and the text is to end
     std::deque<SubmittedBatch> batchesOut; // submitted and not known delivered
     std::optional<SubmittedBatch> lastDelivered;
     qint64 batchesForgotten = 0; // taken off batchesOut
