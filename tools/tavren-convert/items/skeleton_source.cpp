@@ -528,7 +528,8 @@ bool SkeletonSource::readsWithoutFault(
     const std::string_view read = text.substr(from, to - from);
     // Such a reference is refused only once the token that it lies in has ended, which it may
     // not have here.
-    if (read.find("&#x") != std::string_view::npos || read.find("&#X") != std::string_view::npos)
+    if (read.find("&#x0x") != std::string_view::npos
+        || read.find("&#x0X") != std::string_view::npos)
         return false;
     QXmlStreamReader reader;
     tavren::ReaderRefusals refusals;
