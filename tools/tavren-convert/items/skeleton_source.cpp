@@ -504,7 +504,7 @@ void SkeletonSource::resumeAmidRun()
     if (batch || !batchesOut.empty())
         return;
     const std::size_t from = resumptionOffset();
-    if (from == faultyFrom)
+    if (from == faultyFrom || from > point)
         return;
     const std::optional<Resumption> resumed = resumption(batchesForgotten);
     if (!readsWithoutFault(resumed ? resumed->frame : QByteArray(), from, point)) {
