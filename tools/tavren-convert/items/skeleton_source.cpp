@@ -488,8 +488,9 @@ std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
 
 void SkeletonSource::resumeAmidRun()
 {
-    // A file is read again from anywhere; and the run's bytes before the point need not be
-    // held only where nothing before it is still to be read by Qt's reader.
+    // A file is read again from wherever the reading resumes, at no cost in memory; a text
+    // that cannot be is resumed amid a run, once all that was scanned has been fed, so that
+    // the run goes on to the last byte fed.
     if (bytes.rereadable() || status != Converted || !segments.empty() || !runs.amidShortenedRun())
         return;
     // The last byte fed, after another of the run: what the resumed reading begins with reads
@@ -526,8 +527,8 @@ bool SkeletonSource::readsWithoutFault(
     const QByteArray& frame, std::size_t from, std::size_t to) const
 {
     const std::string_view read = text.substr(from, to - from);
-    // Such a reference is refused only once the token that it lies in has ended, which it may
-    // not have here.
+    // A hexadecimal reference whose digits begin with "0x" is refused only once the token that
+    // it lies in has ended, which it may not have here.
     if (read.find("&#x0x") != std::string_view::npos
         || read.find("&#x0X") != std::string_view::npos)
         return false;
