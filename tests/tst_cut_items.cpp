@@ -330,6 +330,8 @@ void CutItemsTest::agreesOnFaults_data()
         << "<root>" + few + "<!--" + comment + comment << everyRecord << fellBack;
     QTest::newRow("a long run of text that the text ends in")
         << "<root>" + few + text << everyRecord << fellBack;
+    QTest::newRow("long white space on the line before the root, then text")
+        << QByteArray(2000, ' ') + "x<root>" + few + "</root>" << everyRecord << fellBack;
     QTest::newRow("long white space before the root and after it, then another element")
         << lines + "<root>" + few + "</root>" + lines + "<x/>" << everyRecord << fellBack;
     QTest::newRow("a long comment after the root with \"--\" amid it")

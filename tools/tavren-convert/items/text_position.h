@@ -44,7 +44,8 @@ struct PositionShift {
     // `lineStart` is where the line of `inFrame` begins in the frame's text, in units, as the
     // reader has it: it may begin a column after a line break that its line number does not
     // count (one inside a processing instruction that the text ends in), and a column counts
-    // from the context's line only where the line begins in the context.
+    // from the context's line only where the line begins in the context, or, after an empty
+    // one, on its line.
     TextPosition map(TextPosition inFrame, qint64 lineStart) const;
 };
 
