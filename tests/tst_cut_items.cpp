@@ -326,6 +326,22 @@ void CutItemsTest::agreesOnFaults_data()
     QTest::newRow("a long comment with U+FFFF amid it")
         << "<root>" + few + "<!--" + comment + "\xEF\xBF\xBF" + comment + "-->" + few + "</root>"
         << everyRecord << fellBack;
+    // Qt's reader names a fault in a comment before its "--" on the line that the comment
+    // begins on.
+    const QByteArray commentLines = QByteArray(100, 'c').append('\n').repeated(20);
+    QTest::newRow("a long comment over lines with a character XML does not allow amid it")
+        << "<root>" + few + "<!--\n" + commentLines + "\x02" + commentLines + "-->" + few
+            + "</root>"
+        << everyRecord << fellBack;
+    const QByteArray crLfLines = QByteArray(400, 'c').append("\r\n").repeated(5);
+    QTest::newRow("a long comment over lines ending them in CR LF, U+FFFF amid it")
+        << "<root>" + few + "<!--\r\n" + crLfLines + "cc\xEF\xBF\xBF-->" + few + "</root>"
+        << everyRecord << fellBack;
+    QTest::newRow("a long comment over lines with \"--\" amid it")
+        << "<root>" + few + "<!--\n" + commentLines + "--x" + commentLines + "-->" + few + "</root>"
+        << everyRecord << fellBack;
+    QTest::newRow("a long comment over lines that the text ends in")
+        << "<root>" + few + "<!--\n" + commentLines + commentLines << everyRecord << fellBack;
     QTest::newRow("a long comment that the text ends in")
         << "<root>" + few + "<!--" + comment + comment << everyRecord << fellBack;
     QTest::newRow("a long run of text that the text ends in")

@@ -33,6 +33,8 @@ public:
     bool amidShortenedRun() const { return runLength > 0 && skipped >= 2; }
     // Whether that run lies in a comment.
     bool runInComment() const { return state == State::Comment; }
+    // The line breaks in the comment fed so far since its "<!--".
+    qint64 commentLineBreaks() const { return commentBreaks; }
     // The runs begun so far, so that two places in one run are known to be.
     qint64 runsBegun() const { return runCount; }
 
@@ -51,6 +53,7 @@ private:
     char quote = 0;
     char previous = 0;
     int dashes = 0;
+    qint64 commentBreaks = 0;
     int brackets = 0; // "]" seen in a row in a CDATA section
     bool inReference = false;
     // In the DOCTYPE.

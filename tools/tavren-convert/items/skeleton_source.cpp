@@ -471,6 +471,7 @@ std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
         resumed.itemsBefore = runPoint->chosenThrough;
         resumed.framedRoot = runPoint->framedRoot;
         resumed.setFrame(runPoint->frame, TextPosition());
+        resumed.shift.openCommentLines = runPoint->commentLines;
         return resumed;
     }
     if (!lastDelivered)
@@ -498,6 +499,7 @@ void SkeletonSource::resumeAmidRun()
     const std::size_t point = fedTo - 1;
     if (runPoint && runPoint->run == runs.runsBegun()) {
         runPoint->offset = point;
+        runPoint->commentLines = commentLinesBefore(point);
         return;
     }
     // The resumed reading passes over all before the point, so every item there must have gone
@@ -520,7 +522,16 @@ void SkeletonSource::resumeAmidRun()
         frame.append(placeholder, placeholderSize);
     if (runs.runInComment())
         frame.append("<!--");
-    runPoint = RunPoint { point, runs.runsBegun(), chosenCount, std::move(frame), framedRoot };
+    runPoint = RunPoint { point, runs.runsBegun(), chosenCount, std::move(frame), framedRoot,
+        commentLinesBefore(point) };
+}
+
+qint64 SkeletonSource::commentLinesBefore(std::size_t point) const
+{
+    // The byte at the point, the last fed, is the resumed text's first.
+    if (!runs.runInComment())
+        return -1;
+    return runs.commentLineBreaks() - (text[point] == '\n' ? 1 : 0);
 }
 
 bool SkeletonSource::readsWithoutFault(

@@ -177,7 +177,10 @@ private:
         qint64 chosenThrough;
         QByteArray frame;
         bool framedRoot;
+        qint64 commentLines; // before it in the comment that it lies in, else -1
     };
+    // The line breaks in the comment that the run lies in before `point`, else -1.
+    qint64 commentLinesBefore(std::size_t point) const;
     std::optional<RunPoint> runPoint;
     // Where a resumption was from when the text from it was found faulty: it is not read again.
     std::size_t faultyFrom = std::size_t(-1);
