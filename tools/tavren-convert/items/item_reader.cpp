@@ -391,8 +391,6 @@ StreamOutcome ItemReader::read()
             return { CannotRun, QString() };
         if (reader.hasError()) {
             // Bytes that do not decode, anywhere, are what the whole document fails for first.
-            if (placeholders)
-                placeholders->faultFound();
             while (input.failureStatus() == Converted && input.next()) { }
             if (input.failureStatus() != Converted)
                 return { input.failureStatus(), input.failure() };

@@ -34,9 +34,6 @@ public:
     // Whether the next placeholder not passed begins at `start`: where items stand at any
     // depth, their depth does not tell a placeholder from an element of the text.
     virtual bool standsAt(qint64 start) const = 0;
-    // Qt's reader has found a fault in the text, which it reads on only for a failure of the
-    // input's.
-    virtual void faultFound() { }
 };
 
 // Reads a document's text with Qt's reader, pulling it from `input`, and hands the elements that

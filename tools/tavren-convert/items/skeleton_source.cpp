@@ -73,8 +73,6 @@ std::optional<DecodedPiece> SkeletonSource::fail(ExitStatus failed, const QStrin
 
 std::optional<DecodedPiece> SkeletonSource::next()
 {
-    if (faulted)
-        return std::nullopt;
     QByteArray piece;
     // A piece of a long run may shorten to nothing.
     while (piece.isEmpty()) {

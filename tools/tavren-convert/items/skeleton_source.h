@@ -56,10 +56,6 @@ public:
     {
         return !placeholders.empty() && placeholders.front().start == start;
     }
-    // From a text that cannot be read again, the reading that resumes after the fault reads the
-    // rest for a failure of the input's, letting go of it as it goes; read here, all of it from
-    // where that reading resumes would be held meanwhile. So the text ends here.
-    void faultFound() override { faulted = !bytes.rereadable(); }
     // The items whose placeholders have passed so far, and so the batches that may be
     // released.
     qint64 itemsPassed() const { return passedCount; }
@@ -185,7 +181,6 @@ private:
     // Where a resumption was from when the text from it was found faulty: it is not read again.
     std::size_t faultyFrom = std::size_t(-1);
     std::size_t fedTo = 0; // the text's bytes given to `runs`
-    bool faulted = false; // Qt's reader found a fault, and the text is to end
     std::deque<SubmittedBatch> batchesOut; // submitted and not known delivered
     std::optional<SubmittedBatch> lastDelivered;
     qint64 batchesForgotten = 0; // taken off batchesOut
