@@ -13,7 +13,9 @@
 // whole document, and how small the pieces of the scan and the batches are, so that short texts
 // fill several, and batches hold the items of one parent or of several. Items and the whole
 // document are compared a second time with the names of the first elements at depths 2 and 3
-// written as lists.
+// written as lists. For items, a byte 0x01 stands for its previous byte repeated past what a run
+// outside the items keeps of itself, as in fuzz_outside_runs, so that short inputs make the long
+// runs that a pipe's reading lets go of and resumes amid.
 #include "cut_comparison.h"
 #include "element_name.h"
 #include "input_file.h"
@@ -28,6 +30,21 @@
 #include <exception>
 
 namespace {
+
+// The text of an input for items, with each 0x01 expanded, up to a bound on the whole.
+QByteArray withLongRuns(QByteArrayView bytes)
+{
+    constexpr qsizetype repeated = 700;
+    constexpr qsizetype most = 64 * 1024;
+    QByteArray text;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\x01' && at > 0 && text.size() + repeated <= most)
+            text.append(repeated, bytes[at - 1]);
+        else
+            text.append(bytes[at]);
+    }
+    return text;
+}
 
 ItemSelection selectionFor(std::uint8_t choice)
 {
@@ -94,12 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const InputFile input("fuzz_cut", reinterpret_cast<const char*>(data) + 1, qint64(size) - 1);
+    const bool items = (data[0] & 0x04) == 0;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1);
+    const QByteArray text = items ? withLongRuns(bytes) : bytes.toByteArray();
+    const InputFile input("fuzz_cut", text);
     const QString& path = input.path();
-    const tavren::ListedNames listed = listedNames(namesToList(
-        decodeXml(QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1)).text));
+    const tavren::ListedNames listed = listedNames(namesToList(decodeXml(text).text));
     QString disagreement;
-    if ((data[0] & 0x04) == 0) {
+    if (items) {
         const ItemSelection selection = selectionFor(data[0]);
         disagreement = cutDisagreement(path, selection, nullptr, limitsFor(data[0]));
         if (disagreement.isEmpty() && !listed.empty()) {
@@ -110,10 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // And the outermost elements of a name that the input holds, at any depth.
         QString error;
-        const std::optional<ItemSelection> byName = ItemSelection::fromPath(QStringLiteral("//")
-                + elementNameInBytes(
-                    QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1)),
-            &error);
+        const std::optional<ItemSelection> byName
+            = ItemSelection::fromPath(QStringLiteral("//") + elementNameInBytes(text), &error);
         if (disagreement.isEmpty() && byName)
             disagreement = cutDisagreement(path, *byName, nullptr, limitsFor(data[0]));
     } else {

@@ -162,6 +162,26 @@ void CommandRoutesTest::sameAnswerOnEveryRoute_data()
     badPastAPiece += QByteArray(70000, ' ') + "<a>\xC3\x28</a></r>";
     QTest::newRow("bytes that are not UTF-8 past 64 KiB, UTF-8 declared as utf8")
         << badPastAPiece << depth2 << qsizetype(-1) << 1 << converted;
+    // A pipe's reading that gives way resumes amid a long run outside the items, with the run's
+    // context as its frame; past the pieces that one scan reads, so that the run is let go of
+    // as it is read.
+    QByteArray items;
+    QByteArray itemLines;
+    for (int i = 0; i < 200; ++i) {
+        items += "<p:a>" + QByteArray::number(i) + "</p:a>";
+        itemLines += "{\"p:a\":\"" + QByteArray::number(i) + "\"}\n";
+    }
+    const QByteArray root = "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r xmlns:p=\"urn:p\">";
+    const QByteArray longText(3 * 1024 * 1024, 'x');
+    QTest::newRow("3 MB of the root's text, then an end tag that does not match")
+        << root + items + longText + "\n" + items + "</p:b></r>" << depth2 << qsizetype(-1) << 1
+        << itemLines + itemLines;
+    QTest::newRow("a 3 MB comment with \"--\" amid it, by name")
+        << root + items + "<!--" + longText + "--x" + longText + "-->" + items + "</r>"
+        << byName("//p:a") << qsizetype(-1) << 1 << itemLines;
+    QTest::newRow("3 MB of white space after the root, then another element")
+        << root + items + "</r>" + QByteArray(3 * 1024 * 1024, '\n') + "<x/>" << depth2
+        << qsizetype(-1) << 1 << itemLines;
 }
 
 void CommandRoutesTest::sameAnswerOnEveryRoute()

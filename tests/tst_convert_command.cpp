@@ -1757,6 +1757,7 @@ namespace {
 struct Measured {
     int exitCode = -1;
     QByteArray output;
+    QByteArray errors; // where asked for
     qint64 peakKilobytes = -1;
     qint64 milliseconds = -1;
 };
@@ -1776,9 +1777,13 @@ QString peakOf(const Measured& measured)
 
 // Runs the command on its own, its output to a file, and measures its peak memory. With
 // `pipedInput`, its standard input is a pipe that a thread of the test fills. One that runs past
-// `killAfter` milliseconds is ended, with exit code -1 and the time it ran.
+// `killAfter` milliseconds is ended, with exit code -1 and the time it ran. With `errorsPath`,
+// its standard error goes to that file, and is read into `errors`. With `pipedFile`, the pipe
+// is filled from that file, a piece at a time: the command's peak then counts nothing of the
+// test's, which a child forked while the test holds a large input would.
 Measured runMeasured(const QStringList& arguments, const QString& outputPath,
-    const QByteArray* pipedInput = nullptr, qint64 killAfter = -1)
+    const QByteArray* pipedInput = nullptr, qint64 killAfter = -1,
+    const QString& errorsPath = QString(), const QString& pipedFile = QString())
 {
     QList<QByteArray> strings { QByteArray(TAVREN_CONVERT) };
     for (const QString& argument : arguments)
@@ -1788,8 +1793,10 @@ Measured runMeasured(const QStringList& arguments, const QString& outputPath,
         argv.push_back(string.data());
     argv.push_back(nullptr);
     const QByteArray outputName = outputPath.toLocal8Bit();
+    const QByteArray errorsName = errorsPath.toLocal8Bit();
     int input[2] = { -1, -1 };
-    if (pipedInput && pipe(input) != 0)
+    const bool piped = pipedInput || !pipedFile.isEmpty();
+    if (piped && pipe(input) != 0)
         return Measured();
     QElapsedTimer timer;
     timer.start();
@@ -1797,14 +1804,16 @@ Measured runMeasured(const QStringList& arguments, const QString& outputPath,
     if (child == 0) {
         if (!std::freopen(outputName.constData(), "w", stdout))
             _exit(127);
-        if (pipedInput
+        if (!errorsName.isEmpty() && !std::freopen(errorsName.constData(), "w", stderr))
+            _exit(127);
+        if (piped
             && (dup2(input[0], STDIN_FILENO) < 0 || close(input[0]) != 0 || close(input[1]) != 0))
             _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
     std::thread writer;
-    if (pipedInput) {
+    if (piped) {
         close(input[0]);
         writer = std::thread([&] {
             // A command that ends early makes the write fail, not the test end by SIGPIPE.
@@ -1812,12 +1821,23 @@ Measured runMeasured(const QStringList& arguments, const QString& outputPath,
             sigemptyset(&pipeSignal);
             sigaddset(&pipeSignal, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            for (qsizetype written = 0; written < pipedInput->size();) {
-                const ssize_t step = write(input[1], pipedInput->constData() + written,
-                    std::size_t(pipedInput->size() - written));
-                if (step <= 0)
-                    break;
-                written += step;
+            const auto writeAll = [&](const QByteArray& bytes) {
+                for (qsizetype written = 0; written < bytes.size();) {
+                    const ssize_t step = write(
+                        input[1], bytes.constData() + written, std::size_t(bytes.size() - written));
+                    if (step <= 0)
+                        return false;
+                    written += step;
+                }
+                return true;
+            };
+            if (pipedInput) {
+                writeAll(*pipedInput);
+            } else {
+                QFile file(pipedFile);
+                if (file.open(QIODevice::ReadOnly)) {
+                    while (!file.atEnd() && writeAll(file.read(1024 * 1024))) { }
+                }
             }
             close(input[1]);
         });
@@ -1846,6 +1866,9 @@ Measured runMeasured(const QStringList& arguments, const QString& outputPath,
     QFile output(outputPath);
     if (output.open(QIODevice::ReadOnly))
         measured.output = output.readAll();
+    QFile errors(errorsPath);
+    if (!errorsPath.isEmpty() && errors.open(QIODevice::ReadOnly))
+        measured.errors = errors.readAll();
     return measured;
 }
 
@@ -1872,6 +1895,8 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
     QTest::addColumn<int>("fillSize");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("fault"); // the message, after the input's name
     QTest::addColumn<bool>("piped"); // read from a pipe too, besides the file on 1 and 4 threads
     QTest::addColumn<int>("peakLimitMb");
 
@@ -1879,31 +1904,47 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle_data()
     const QByteArray lines = QByteArray("{\"i\":\"1\"}\n").repeated(4000);
     const QByteArray twoLines = "{\"i\":\"1\"}\n{\"i\":\"2\"}\n";
     QTest::newRow("a 1 MB attribute of the root over 4,000 items")
-        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines << true
-        << 160;
+        << QByteArray("<r big=\"") << 'x' << 1000 * 1000 << "\">" + items + "</r>" << lines << 0
+        << QByteArray() << true << 160;
     QTest::newRow("a 40 MB comment between two items")
         << QByteArray("<r><i>1</i><!--") << 'c' << 40 * 1000 * 1000 << QByteArray("--><i>2</i></r>")
-        << twoLines << true << 160;
+        << twoLines << 0 << QByteArray() << true << 160;
     QTest::newRow("50 MB of white space before the root")
         << QByteArray() << '\n'
-        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines << true << 160;
+        << 50 * 1000 * 1000 << "<r>" + items + "</r>" << lines << 0 << QByteArray() << true << 160;
     QTest::newRow("a 50 MB comment before the root")
-        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines
-        << true << 160;
+        << QByteArray("<!--") << 'c' << 50 * 1000 * 1000 << "--><r>" + items + "</r>" << lines << 0
+        << QByteArray() << true << 160;
     // Qt's reader holds a text or a comment whole while it reads it, at two bytes a character;
-    // a pipe's text is held since the last item written, in case the reading reads it again.
+    // a pipe's text is held from where a reading that fails would resume, which moves on
+    // through a long run once all before it has read without a fault.
     QTest::newRow("300 MB of the root's text between two items")
         << QByteArray("<r><i>1</i>") << 'x' << 300 * 1000 * 1000 << QByteArray("<i>2</i></r>")
-        << twoLines << false << 256;
+        << twoLines << 0 << QByteArray() << true << 256;
     QTest::newRow("a 300 MB comment between two items")
         << QByteArray("<r><i>1</i><!--") << 'c' << 300 * 1000 * 1000
-        << QByteArray("--><i>2</i></r>") << twoLines << false << 256;
+        << QByteArray("--><i>2</i></r>") << twoLines << 0 << QByteArray() << true << 256;
     QTest::newRow("150 MB of white space before the root")
         << QByteArray() << '\n'
-        << 150 * 1000 * 1000 << QByteArray("<r><i>1</i><i>2</i></r>") << twoLines << true << 256;
+        << 150 * 1000 * 1000 << QByteArray("<r><i>1</i><i>2</i></r>") << twoLines << 0
+        << QByteArray() << true << 256;
     QTest::newRow("150 MB of the root's text between two items, its lines CRLF")
         << QByteArray("<r><i>1</i>\r\n") << ' ' << 150 * 1000 * 1000
-        << QByteArray("a\r\n<i>2</i></r>") << twoLines << true << 256;
+        << QByteArray("a\r\n<i>2</i></r>") << twoLines << 0 << QByteArray() << true << 256;
+    // A fault after the run, or in the comment that holds it, is named where it lies on every
+    // route, however little of the run a pipe still holds.
+    QTest::newRow("300 MB of the root's text, then an end tag that does not match")
+        << QByteArray("<r><i>1</i>") << 'x' << 300 * 1000 * 1000 << QByteArray("<i>2</i></x></r>")
+        << twoLines << 1 << QByteArray(":1:300000023: error: Opening and ending tag mismatch.\n")
+        << true << 256;
+    QTest::newRow("a 300 MB comment, then \"--\" in it")
+        << QByteArray("<r><i>1</i><!--") << 'c' << 300 * 1000 * 1000
+        << QByteArray("--x--><i>2</i></r>") << QByteArray("{\"i\":\"1\"}\n") << 1
+        << QByteArray(":1:300000018: error: Expected '>', but got '[a-zA-Z]'.\n") << true << 256;
+    QTest::newRow("300 MB of white space after the root, then another element")
+        << QByteArray("<r><i>1</i><i>2</i></r>") << '\n'
+        << 300 * 1000 * 1000 << QByteArray("<x/>") << twoLines << 1
+        << QByteArray(":300000001:4: error: Extra content at end of document.\n") << true << 256;
 }
 
 void ConvertCommandTest::itemsOutsideItemsCostLittle()
@@ -1913,6 +1954,8 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
     QFETCH(int, fillSize);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, output);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, fault);
     QFETCH(bool, piped);
     QFETCH(int, peakLimitMb);
 
@@ -1920,10 +1963,7 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("document.xml"));
-    QByteArray document = before + QByteArray(fillSize, fill) + after;
-    writeFile(path, document);
-    if (!piped)
-        document.clear();
+    writeFile(path, before + QByteArray(fillSize, fill) + after);
     struct Route {
         const char* name;
         const char* jobs;
@@ -1936,15 +1976,22 @@ void ConvertCommandTest::itemsOutsideItemsCostLittle()
         const Measured measured = runMeasured(
             { QStringLiteral("--item-depth"), QStringLiteral("2"), QStringLiteral("-j"),
                 QLatin1String(route.jobs), route.piped ? QStringLiteral("-") : path },
-            directory.filePath(QStringLiteral("lines")), route.piped ? &document : nullptr);
-        QVERIFY2(measured.exitCode == 0, route.name);
+            directory.filePath(QStringLiteral("lines")), nullptr, -1,
+            directory.filePath(QStringLiteral("errors")), route.piped ? path : QString());
+        QVERIFY2(measured.exitCode == exitCode, route.name);
         QVERIFY2(measured.output == output, route.name);
+        const QByteArray source = route.piped ? "<stdin>" : path.toLocal8Bit();
+        QVERIFY2(measured.errors == (fault.isEmpty() ? QByteArray() : source + fault),
+            qPrintable(QLatin1String(route.name) + QStringLiteral(": ")
+                + QString::fromLocal8Bit(measured.errors)));
 #ifndef TAVREN_SANITIZED
         // AddressSanitizer's shadow memory and quarantine say nothing of what the command
-        // holds.
+        // holds. From a file, a reading that fails goes on with Qt's reader alone from the
+        // last item written, which holds the run whole; a pipe's resumes amid the run.
         const qint64 peakLimitKilobytes = peakLimitMb * 1024;
-        QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
-            qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + peakOf(measured)));
+        if (exitCode == 0 || route.piped)
+            QVERIFY2(measured.peakKilobytes < peakLimitKilobytes,
+                qPrintable(QLatin1String(route.name) + QStringLiteral(": ") + peakOf(measured)));
 #else
         Q_UNUSED(peakLimitMb);
 #endif

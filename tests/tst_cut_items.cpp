@@ -304,6 +304,66 @@ void CutItemsTest::agreesOnFaults_data()
     QTest::newRow("UTF-16, decoded on the way") << utf16 << everyRecord << taken;
     QTest::newRow("UTF-16 with a character cut short at its end")
         << utf16 + "\x3C" << everyRecord << fellBack;
+    // From a pipe a reading that gives way resumes amid a long run of text, a comment or white
+    // space outside the items, once all before it has read without a fault, so that the run is
+    // not held: the lines and the fault, and where it lies, stay those of Qt's reader alone.
+    const QByteArray few = records(40);
+    const QByteArray text(2000, 'x');
+    const QByteArray comment(1000, 'c');
+    const QByteArray lines(2000, '\n');
+    QTest::newRow("a long run of the root's text, then an end tag that does not match")
+        << "<root>" + few + text + "</x></root>" << everyRecord << fellBack;
+    QTest::newRow("a long comment, then an end tag that does not match")
+        << "<root>" + few + "<!--" + comment + comment + "-->\n" + few + "</x></root>"
+        << everyRecord << fellBack;
+    QTest::newRow("a long comment with \"--\" amid it")
+        << "<root>" + few + "<!--" + comment + "--x" + comment + "-->" + few + "</root>"
+        << everyRecord << fellBack;
+    QTest::newRow("a long run of text with \"]]>\" amid it")
+        << "<root>" + few + text + "]]>" + text + few + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a long run of text with a character XML does not allow amid it")
+        << "<root>" + few + text + "\x01" + text + few + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a long comment with U+FFFF amid it")
+        << "<root>" + few + "<!--" + comment + "\xEF\xBF\xBF" + comment + "-->" + few + "</root>"
+        << everyRecord << fellBack;
+    // Qt's reader names a fault in a comment before its "--" on the line that the comment
+    // begins on.
+    const QByteArray commentLines = QByteArray(100, 'c').append('\n').repeated(20);
+    QTest::newRow("a long comment over lines with a character XML does not allow amid it")
+        << "<root>" + few + "<!--\n" + commentLines + "\x02" + commentLines + "-->" + few
+            + "</root>"
+        << everyRecord << fellBack;
+    const QByteArray crLfLines = QByteArray(400, 'c').append("\r\n").repeated(5);
+    QTest::newRow("a long comment over lines ending them in CR LF, U+FFFF amid it")
+        << "<root>" + few + "<!--\r\n" + crLfLines + "cc\xEF\xBF\xBF-->" + few + "</root>"
+        << everyRecord << fellBack;
+    QTest::newRow("a long comment over lines with \"--\" amid it")
+        << "<root>" + few + "<!--\n" + commentLines + "--x" + commentLines + "-->" + few + "</root>"
+        << everyRecord << fellBack;
+    QTest::newRow("a long comment over lines that the text ends in")
+        << "<root>" + few + "<!--\n" + commentLines + commentLines << everyRecord << fellBack;
+    QTest::newRow("a long comment that the text ends in")
+        << "<root>" + few + "<!--" + comment + comment << everyRecord << fellBack;
+    QTest::newRow("a long run of text that the text ends in")
+        << "<root>" + few + text << everyRecord << fellBack;
+    QTest::newRow("long white space on the line before the root, then text")
+        << QByteArray(2000, ' ') + "x<root>" + few + "</root>" << everyRecord << fellBack;
+    QTest::newRow("long white space before the root and after it, then another element")
+        << lines + "<root>" + few + "</root>" + lines + "<x/>" << everyRecord << fellBack;
+    QTest::newRow("a long comment after the root with \"--\" amid it")
+        << "<root>" + few + "</root><!--" + comment + "--x" + comment + "-->" << everyRecord
+        << fellBack;
+    QTest::newRow("a refused reference before a long run of text")
+        << "<root>" + few + "&#x0x41;" + text + few + "</root>" << everyRecord << fellBack;
+    QTest::newRow("a long run of text before a DOCTYPE after the root")
+        << "<root>" + few + "</root>" + lines + "<!DOCTYPE root>" << everyRecord << fellBack;
+    QTest::newRow("long runs between parents, then an end tag that does not match")
+        << "<root xmlns:p=\"urn:p\"><p:g a=\"1\">" + few + "</p:g>" + text + "<p:g>" + few
+            + "</p:g><!--" + comment + comment + "--><p:g>" + few + "</p:x></root>"
+        << QStringLiteral("/*/*/*") << fellBack;
+    QTest::newRow("long runs of text, comments and white space between the items") << lines
+            + "<root>" + few + text + "<!--" + comment + comment + "-->" + few + text + "</root>"
+            + lines << everyRecord << taken;
     QTest::newRow("ISO-8859-1 with a byte past ASCII in each item")
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><root>"
             + QByteArray("<r>\xE9t\xE9</r>").repeated(3000) + "</root>"

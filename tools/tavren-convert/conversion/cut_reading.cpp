@@ -70,7 +70,7 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
     const auto forget = [&] {
         pipeline.release(skeleton.itemsPassed());
         const qint64 delivered = batchesDelivered;
-        const std::size_t end = skeleton.deliveredEnd(delivered);
+        const std::size_t end = skeleton.resumableFrom(delivered);
         const std::size_t needed = skeleton.neededFrom(delivered);
         const std::vector<KeptSpan> kept = skeleton.keptSpans();
         // Counting reads all the text since it last counted: a long stretch outside the items
@@ -105,7 +105,7 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
     if (options.resumeFrom) {
         *options.resumeFrom = skeleton.resumption(batchesDelivered);
         if (*options.resumeFrom) {
-            const std::size_t end = skeleton.deliveredEnd(batchesDelivered);
+            const std::size_t end = skeleton.resumableFrom(batchesDelivered);
             counted.countTo(document.text(), end);
             (*options.resumeFrom)->shift.textStart = counted.position();
             (*options.resumeFrom)->textOffset = end;

@@ -40,6 +40,9 @@ public:
     virtual void forgetBefore(
         std::size_t needed, std::size_t resumable, const std::vector<KeptSpan>& kept)
         = 0;
+    // Whether the text forgotten can be read again (a file's can); else a reading that fails
+    // can resume only from what is still at hand.
+    virtual bool rereadable() const { return true; }
     // For progress: the input's bytes read once `scanned` bytes of the text are, and its size
     // (-1 when unknown).
     virtual qint64 inputRead(std::size_t scanned) const = 0;

@@ -136,6 +136,8 @@ std::optional<QByteArray> ItemReader::readPiece()
     if (!piece)
         return std::nullopt;
     const qint64 pieceStart = window.end();
+    if (shift && shift->openCommentLines >= 0 && commentDashes < 0)
+        findCommentDashes(piece->text, pieceStart);
     refusals.readPiece(piece->text, pieceStart);
     doctypeFinder.read(piece->text, pieceStart);
     window.append(piece->text);
@@ -218,9 +220,29 @@ bool ItemReader::submitBatch()
     return itemRefused;
 }
 
+void ItemReader::findCommentDashes(QStringView piece, qint64 pieceStart)
+{
+    // The frame ends in "<!--", and the text after it begins with no "-".
+    const qsizetype from = qsizetype(qMax<qint64>(0, shift->frameUnits - pieceStart));
+    if (from >= piece.size())
+        return;
+    if (afterDash && piece[from] == u'-') {
+        commentDashes = pieceStart + from - 1;
+        return;
+    }
+    const qsizetype found = piece.indexOf(QLatin1String("--"), from);
+    if (found >= 0)
+        commentDashes = pieceStart + found;
+    afterDash = piece.back() == u'-';
+}
+
 StreamOutcome ItemReader::failAt(qint64 line, qint64 column, const QString& message) const
 {
-    const TextPosition at = shifted({ line, column }, reader.characterOffset() - column);
+    TextPosition at = shifted({ line, column }, reader.characterOffset() - column);
+    // Before the comment's "--", Qt's reader names the line that the comment began on.
+    if (shift && shift->openCommentLines > 0
+        && (commentDashes < 0 || commentDashes >= reader.characterOffset()))
+        at.line -= shift->openCommentLines;
     return {
         NotConverted,
         QStringLiteral("%1:%2:%3: error: %4").arg(source).arg(at.line).arg(at.column).arg(message)

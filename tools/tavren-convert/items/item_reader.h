@@ -75,6 +75,8 @@ private:
     bool submitBatch();
     StreamOutcome read();
     StreamOutcome failAt(qint64 line, qint64 column, const QString& message) const;
+    // Where the frame ends inside a comment: finds in `piece` the first "--" after the frame.
+    void findCommentDashes(QStringView piece, qint64 pieceStart);
     QString positionOf(qint64 tagStart, qint64 end) const;
     TextPosition shifted(TextPosition inText, qint64 lineStart) const;
     bool within(int elementDepth) const;
@@ -124,6 +126,9 @@ private:
     // Where the last token ended, and Qt's column there.
     qint64 lastEnd = 0;
     qint64 lastColumn = 0;
+    // Of the first "--" after a frame that ends inside a comment, -1 while none is read.
+    qint64 commentDashes = -1;
+    bool afterDash = false; // the text so far ends in "-"
 };
 
 #endif // TAVREN_CONVERT_ITEM_READER_H

@@ -85,6 +85,8 @@ public:
     std::string_view doctype() const { return doctype_; }
     // Where scanning has got to.
     std::size_t position() const { return position_; }
+    // Whether the root's start tag has been read.
+    bool rootSeen() const { return rootSeen_; }
 
 private:
     // Each returns the offset after the construct that begins at `from` (its '<'), or npos

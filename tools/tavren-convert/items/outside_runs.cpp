@@ -68,7 +68,12 @@ void OutsideRuns::feed(std::string_view bytes, QByteArray& out)
         }
         // The run's start is kept, and then only the last of it and whether it held more
         // than white space.
+        if (runLength == 0)
+            ++runCount;
         std::string_view span = bytes.substr(at, end - at);
+        if (run == Run::Comment)
+            commentBreaks += qint64(std::count(span.begin(), span.end(), '\n'))
+                - (span.front() == '\n' && previous == '\r' ? 1 : 0);
         const std::size_t head = std::min(span.size(), keptHead - std::min(keptHead, runLength));
         const std::string_view kept = span.substr(0, head);
         out.append(kept.data(), qsizetype(kept.size()));
@@ -164,11 +169,14 @@ void OutsideRuns::step(char c, QByteArray& out)
         if (c == '-') {
             state = State::Comment;
             dashes = 0;
+            commentBreaks = 0;
         } else {
             gaveUp = true;
         }
         break;
     case State::Comment:
+        if (c == '\r' || (c == '\n' && previous != '\r'))
+            ++commentBreaks;
         if (c == '>' && dashes >= 2)
             state = State::Text;
         dashes = c == '-' ? dashes + 1 : 0;

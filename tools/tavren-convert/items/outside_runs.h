@@ -27,6 +27,17 @@ public:
     // not fed (which must not be in a run).
     void finish(QByteArray& out);
 
+    // Whether the last byte fed lies in a run, and it and the one before were left out of what
+    // Qt's reader is given: the text there is no markup and no reference, and what follows it
+    // reads as it would after any character of the run.
+    bool amidShortenedRun() const { return runLength > 0 && skipped >= 2; }
+    // Whether that run lies in a comment.
+    bool runInComment() const { return state == State::Comment; }
+    // The line breaks in the comment fed so far since its "<!--".
+    qint64 commentLineBreaks() const { return commentBreaks; }
+    // The runs begun so far, so that two places in one run are known to be.
+    qint64 runsBegun() const { return runCount; }
+
 private:
     enum class State { Text, Open, Bang, BangDash, Tag, Comment, Instruction, CData, Doctype };
     enum class Run { None, Content, Comment, Between };
@@ -42,6 +53,7 @@ private:
     char quote = 0;
     char previous = 0;
     int dashes = 0;
+    qint64 commentBreaks = 0;
     int brackets = 0; // "]" seen in a row in a CDATA section
     bool inReference = false;
     // In the DOCTYPE.
@@ -52,6 +64,7 @@ private:
 
     // The run being read.
     std::size_t runLength = 0;
+    qint64 runCount = 0;
     bool emittedNonSpace = false;
     char skippedNonSpace = 0;
     std::size_t skipped = 0;

@@ -7,6 +7,10 @@
 #include "reading/xml_declaration.h"
 #include "reading/xml_decoding.h"
 
+#include <reader_refusals.h>
+
+#include <QtCore/QXmlStreamReader>
+
 #include <algorithm>
 
 namespace {
@@ -16,6 +20,8 @@ const char placeholder[] = "<_/>";
 // items.
 constexpr std::size_t doctypeShare = 4;
 constexpr qint64 placeholderSize = sizeof placeholder - 1;
+// The text that a resumption amid a run passes over is read to check it this much at a time.
+constexpr std::size_t checkedPieceBytes = 1024 * 1024;
 
 bool isWhiteSpace(std::string_view bytes)
 {
@@ -85,8 +91,10 @@ std::optional<DecodedPiece> SkeletonSource::next()
         if (!piece.isEmpty())
             break;
         piece = takePiece();
-        if (piece.isEmpty() && shortening)
+        if (piece.isEmpty() && shortening) {
+            resumeAmidRun();
             shortening();
+        }
     }
     QString decoded = decoder(piece);
     if (decoder.hasError() || decoded.size() != pieceUnits)
@@ -203,6 +211,7 @@ QByteArray SkeletonSource::takePiece()
             ++size;
         appendShortened(text.substr(segment.begin, size), piece);
         segment.begin += size;
+        fedTo = segment.begin;
         if (segment.begin == segment.end)
             segments.pop_front();
     }
@@ -426,33 +435,148 @@ std::vector<KeptSpan> SkeletonSource::keptSpans() const
     return kept;
 }
 
-std::size_t SkeletonSource::deliveredEnd(qint64 delivered)
+std::size_t SkeletonSource::resumptionOffset() const
 {
-    forgetDelivered(delivered);
+    if (runPoint && (!lastDelivered || lastDelivered->end <= runPoint->offset))
+        return runPoint->offset;
     return lastDelivered ? lastDelivered->end : 0;
 }
 
-std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
+std::size_t SkeletonSource::resumableFrom(qint64 delivered)
 {
     forgetDelivered(delivered);
-    if (!lastDelivered)
-        return std::nullopt;
-    Resumption resumed;
-    resumed.itemsBefore = lastDelivered->chosenThrough;
+    return resumptionOffset();
+}
+
+QByteArray SkeletonSource::contextFrame(const BatchAncestor* parent) const
+{
     std::vector<const BatchAncestor*> open;
-    for (const BatchAncestor* ancestor = lastDelivered->parent.get(); ancestor;
-         ancestor = ancestor->parent.get())
+    for (const BatchAncestor* ancestor = parent; ancestor; ancestor = ancestor->parent.get())
         open.push_back(ancestor);
     QByteArray frame(declaration.data(), qsizetype(declaration.size()));
     const std::string_view doctype = scanner.doctype();
     frame.append(doctype.data(), qsizetype(doctype.size()));
     for (auto ancestor = open.rbegin(); ancestor != open.rend(); ++ancestor)
         frame.append((*ancestor)->checked.data(), qsizetype((*ancestor)->checked.size()));
-    if (open.empty()) {
+    return frame;
+}
+
+std::optional<Resumption> SkeletonSource::resumption(qint64 delivered)
+{
+    forgetDelivered(delivered);
+    Resumption resumed;
+    if (runPoint && resumptionOffset() == runPoint->offset) {
+        resumed.itemsBefore = runPoint->chosenThrough;
+        resumed.framedRoot = runPoint->framedRoot;
+        resumed.setFrame(runPoint->frame, TextPosition());
+        resumed.shift.openCommentLines = runPoint->commentLines;
+        return resumed;
+    }
+    if (!lastDelivered)
+        return std::nullopt;
+    resumed.itemsBefore = lastDelivered->chosenThrough;
+    QByteArray frame = contextFrame(lastDelivered->parent.get());
+    if (!lastDelivered->parent) {
         frame.append(placeholder, placeholderSize);
         resumed.framedRoot = true;
     }
     // The text's position there is the caller's to give, once it has counted to it.
     resumed.setFrame(std::move(frame), TextPosition());
     return resumed;
+}
+
+void SkeletonSource::resumeAmidRun()
+{
+    // A file is read again from wherever the reading resumes, at no cost in memory; a text
+    // that cannot be is resumed amid a run, once all that was scanned has been fed, so that
+    // the run goes on to the last byte fed.
+    if (bytes.rereadable() || status != Converted || !segments.empty() || !runs.amidShortenedRun())
+        return;
+    // The last byte fed, after another of the run: what the resumed reading begins with reads
+    // as the run's own, whatever its frame ends with.
+    const std::size_t point = fedTo - 1;
+    if (runPoint && runPoint->run == runs.runsBegun()) {
+        runPoint->offset = point;
+        runPoint->commentLines = commentLinesBefore(point);
+        return;
+    }
+    // The resumed reading passes over all before the point, so every item there must have gone
+    // out.
+    if (batch || !batchesOut.empty())
+        return;
+    const std::size_t from = resumptionOffset();
+    if (from == faultyFrom || from > point)
+        return;
+    const std::optional<Resumption> resumed = resumption(batchesForgotten);
+    if (!readsWithoutFault(resumed ? resumed->frame : QByteArray(), from, point)) {
+        faultyFrom = from;
+        return;
+    }
+    const std::shared_ptr<const BatchAncestor>& parent = currentParent();
+    QByteArray frame = contextFrame(parent.get());
+    // Past the root's end an empty element stands for it, as after its last item.
+    const bool framedRoot = !parent && scanner.rootSeen();
+    if (framedRoot)
+        frame.append(placeholder, placeholderSize);
+    if (runs.runInComment())
+        frame.append("<!--");
+    runPoint = RunPoint { point, runs.runsBegun(), chosenCount, std::move(frame), framedRoot,
+        commentLinesBefore(point) };
+}
+
+qint64 SkeletonSource::commentLinesBefore(std::size_t point) const
+{
+    // The byte at the point, the last fed, is the resumed text's first.
+    if (!runs.runInComment())
+        return -1;
+    return runs.commentLineBreaks() - (text[point] == '\n' ? 1 : 0);
+}
+
+bool SkeletonSource::readsWithoutFault(
+    const QByteArray& frame, std::size_t from, std::size_t to) const
+{
+    const std::string_view read = text.substr(from, to - from);
+    // A hexadecimal reference whose digits begin with "0x" is refused only once the token that
+    // it lies in has ended, which it may not have here.
+    if (read.find("&#x0x") != std::string_view::npos
+        || read.find("&#x0X") != std::string_view::npos)
+        return false;
+    QXmlStreamReader reader;
+    tavren::ReaderRefusals refusals;
+    QStringDecoder decoder(QStringConverter::Utf8, documentDecodingFlags);
+    qint64 units = 0;
+    const auto readable = [&](QByteArray piece, bool first) {
+        const QString decoded = decoder(piece);
+        if (decoder.hasError() || !refusals.readPiece(decoded, units))
+            return false;
+        units += decoded.size();
+        // As the resumed reading is given it: UTF-8, and said to be.
+        if (first) {
+            declareUtf8(piece);
+            piece.prepend(utf8ByteOrderMark);
+        }
+        reader.addData(piece);
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (reader.hasError())
+                return reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+            if (!refusals.judgeToken(token, reader))
+                return false;
+        }
+    };
+    // The declaration, where the frame holds none, begins the text and goes whole in the first
+    // piece.
+    std::size_t at = from;
+    QByteArray piece = frame;
+    do {
+        std::size_t size = std::min(to - at, checkedPieceBytes);
+        while (at + size < to && (static_cast<unsigned char>(text[at + size]) & 0xC0) == 0x80)
+            ++size;
+        piece.append(text.data() + at, qsizetype(size));
+        if (!readable(std::move(piece), at == from))
+            return false;
+        piece.clear();
+        at += size;
+    } while (at < to);
+    return !refusals.refused();
 }

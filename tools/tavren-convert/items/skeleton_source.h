@@ -71,11 +71,13 @@ public:
     // DOCTYPE, which is short and read again.
     std::size_t neededFrom(qint64 delivered);
     // Where the reading goes on from once the first `delivered` batches are, and no more: after
-    // their last item. Its position and its byte in the input are the caller's to give.
-    // Nothing when none is.
+    // their last item or, in a text that cannot be read again, amid a long run outside the
+    // items past it, once all before has read without a fault (so that the run's bytes need not
+    // be held). Its position and its byte in the input are the caller's to give. Nothing when
+    // none is.
     std::optional<Resumption> resumption(qint64 delivered);
-    // Where the last of the first `delivered` batches ends in the text, 0 for none.
-    std::size_t deliveredEnd(qint64 delivered);
+    // Where that resumption begins in the text, 0 for none.
+    std::size_t resumableFrom(qint64 delivered);
 
 private:
     void outside(std::size_t begin, std::size_t end) override;
@@ -154,6 +156,31 @@ private:
     };
     // Forgets the batches before the first `delivered`, keeping the last of them.
     void forgetDelivered(qint64 delivered);
+    // The declaration, the DOCTYPE read so far and the start tags of `parent` and its
+    // ancestors, root first.
+    QByteArray contextFrame(const BatchAncestor* parent) const;
+    std::size_t resumptionOffset() const;
+    // Amid a long run outside the items, with every item cut so far delivered: moves where the
+    // reading would resume to here, once the text from where it would resume now reads without
+    // a fault; further on in the same run, it moves on unchecked.
+    void resumeAmidRun();
+    // Whether `frame`, then the text from `from` to `to`, reads as the start of a document
+    // would, with nothing that Qt's reader or its refusals find wrong (as yet).
+    bool readsWithoutFault(const QByteArray& frame, std::size_t from, std::size_t to) const;
+    struct RunPoint {
+        std::size_t offset; // of a byte of the run, after one
+        qint64 run; // the runs begun before it, its own among them
+        qint64 chosenThrough;
+        QByteArray frame;
+        bool framedRoot;
+        qint64 commentLines; // before it in the comment that it lies in, else -1
+    };
+    // The line breaks in the comment that the run lies in before `point`, else -1.
+    qint64 commentLinesBefore(std::size_t point) const;
+    std::optional<RunPoint> runPoint;
+    // Where a resumption was from when the text from it was found faulty: it is not read again.
+    std::size_t faultyFrom = std::size_t(-1);
+    std::size_t fedTo = 0; // the text's bytes given to `runs`
     std::deque<SubmittedBatch> batchesOut; // submitted and not known delivered
     std::optional<SubmittedBatch> lastDelivered;
     qint64 batchesForgotten = 0; // taken off batchesOut

@@ -48,6 +48,7 @@ public:
     bool intact() const override { return !cutShort; }
     void forgetBefore(
         std::size_t needed, std::size_t resumable, const std::vector<KeptSpan>& kept) override;
+    bool rereadable() const override { return false; }
     qint64 inputRead(std::size_t) const override { return bytesRead; }
     qint64 inputSize() const override { return input.size(); }
 

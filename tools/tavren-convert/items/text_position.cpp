@@ -53,7 +53,9 @@ void PositionCounter::countTo(std::string_view text, std::size_t to)
 TextPosition PositionShift::map(TextPosition inFrame, qint64 lineStart) const
 {
     const qint64 line = textStart.line + inFrame.line - frameStart.line;
-    if (lineStart < frameUnits)
+    // A line that begins in the context goes on from where the text begins, and so does the
+    // first line after a context of nothing.
+    if (lineStart < frameUnits || (frameUnits == 0 && inFrame.line == frameStart.line))
         return { line, textStart.column + inFrame.column - frameStart.column };
     return { line, inFrame.column };
 }

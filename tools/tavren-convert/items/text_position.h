@@ -40,11 +40,16 @@ struct PositionShift {
     TextPosition frameStart;
     TextPosition textStart;
     qint64 frameUnits = 0;
+    // Where the frame ends inside a comment, the line breaks in the comment before the text
+    // goes on, else -1. Qt's reader names a fault that it finds in a comment before its "--" on
+    // the line that the comment begins on, which the frame does not show.
+    qint64 openCommentLines = -1;
 
     // `lineStart` is where the line of `inFrame` begins in the frame's text, in units, as the
     // reader has it: it may begin a column after a line break that its line number does not
     // count (one inside a processing instruction that the text ends in), and a column counts
-    // from the context's line only where the line begins in the context.
+    // from the context's line only where the line begins in the context, or, after an empty
+    // one, on its line.
     TextPosition map(TextPosition inFrame, qint64 lineStart) const;
 };
 
