@@ -30,9 +30,12 @@ namespace {
 
 constexpr int mostFuzzedParts = 64;
 
+// Whether `choice` asks for a cut at every byte.
+bool everyByte(std::uint8_t choice) { return choice & 0x80; }
+
 CutChooser cutsFor(std::uint8_t choice)
 {
-    if (choice & 0x80) {
+    if (everyByte(choice)) {
         return [](qint64 size, int) {
             std::vector<qint64> cuts;
             for (qint64 at = 1; at < size && cuts.size() + 1 < std::size_t(maxPlannedParts); ++at)
@@ -95,12 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             disagreement = partsDisagreement(path, names ? byName->listing(*names) : *byName, parts,
                 cutsFor(data[1]), nullptr, limitsFor(data[1]));
         const int ranges = 1 + data[1] % 16;
+        // Each part's seal reads every range's summary, so sealing the parts one by one costs
+        // the square of their number: it is left out where the cuts fall at every byte.
+        const bool sealing = !everyByte(data[1]);
         if (disagreement.isEmpty() && !names)
             disagreement = rangeRouteFault(
-                rangePlanComparison(path, selection, parts, ranges, cutsFor(data[1])), ranges);
+                rangePlanComparison(path, selection, parts, ranges, cutsFor(data[1]), sealing),
+                ranges);
         if (disagreement.isEmpty() && !names && byName)
             disagreement = rangeRouteFault(
-                rangePlanComparison(path, *byName, parts, ranges, cutsFor(data[1])), ranges);
+                rangePlanComparison(path, *byName, parts, ranges, cutsFor(data[1]), sealing),
+                ranges);
         if (!disagreement.isEmpty()) {
             std::fprintf(stderr, "depth %d, %d parts, cuts %d, %d names listed: %s\n", depth, parts,
                 data[1], names ? int(names->names().size()) : 0, disagreement.toUtf8().constData());
