@@ -4,6 +4,8 @@
 
 #include "parts/plan_json.h"
 
+#include <QtCore/QRegularExpression>
+
 QPair<QString, QString> selectionOptionOf(const ItemSelection& selection)
 {
     if (!selection.itemPath().isEmpty())
@@ -94,6 +96,12 @@ QString rangeRouteFault(const RangeComparison& comparison, int ranges)
     if (comparison.route == PlanRoute::Ranges)
         return QString();
     if (ranges > 1 && comparison.why.startsWith(QLatin1String("a range begins inside")))
+        return QString();
+    // A range after the first that was guessed to begin inside a tag of the one before may
+    // meet what the scanner declines there, such as a '<' in a malformed tag's attributes,
+    // which --plan scans again from where the range truly begins.
+    const QRegularExpression declinedAfterFirst(QStringLiteral("^range ([2-9]|\\d\\d+) declined"));
+    if (ranges > 1 && declinedAfterFirst.match(comparison.why).hasMatch())
         return QString();
     return QStringLiteral("a plan that --plan cuts fell back: ") + comparison.why;
 }
