@@ -72,6 +72,12 @@ struct TranslationScratch {
     std::vector<OrderedMember> ordered;
 };
 
+// How the translation parses: every name and value is read with its size, so the parser need
+// not end them with a zero, nor give an element the value of its first text, which nothing
+// reads.
+constexpr int translationParseFlags
+    = rapidxml::parse_no_string_terminators | rapidxml::parse_no_element_values;
+
 // Writes the JSON value of `node` and everything below it.
 void translateNode(const XmlNode& node, JsonWriter& writer, TranslationScratch& scratch);
 

@@ -10,13 +10,6 @@
 #include <cstring>
 
 namespace tavren {
-namespace {
-
-    // As translateDocument parses.
-    constexpr int parseFlags
-        = rapidxml::parse_no_string_terminators | rapidxml::parse_no_element_values;
-
-} // namespace
 
 QtJsonItemTranslator::QtJsonItemTranslator(const ListedNames* listed)
     : listed_(listed && !listed->empty() ? listed : nullptr)
@@ -43,7 +36,7 @@ QtJsonWriting QtJsonItemTranslator::write(char* text, std::size_t textSize,
 {
     json_.Clear();
     rapidxml::xml_document<char> xml;
-    xml.parse<parseFlags>(text);
+    xml.parse<translationParseFlags>(text);
     const XmlNode* item = xml.first_node();
     if (!item || item->next_sibling() || item->type() != rapidxml::node_element
         || (name
@@ -60,29 +53,48 @@ QtJsonWriting QtJsonItemTranslator::write(char* text, std::size_t textSize,
     // whole document's object would hold the item there.
     QtOrder order { listed_, ancestors + 1, ancestors + 1, 0 };
     scratch_->qtOrder = &order;
+    // The stacks hold what a translation that stops left on them.
+    const auto gaveUp = [this] {
+        *scratch_ = TranslationScratch();
+        return QtJsonWriting::Unsure;
+    };
+    std::size_t keyEnd = 0;
+    std::size_t layoutBeforeValue = 0;
     try {
         writer.StartObject();
         // The item's own member, and a document's root's, is never listed.
         writer.Key(item->name(), item->name_size());
+        keyEnd = json_.GetSize();
+        layoutBeforeValue = writer.layoutBytes();
         translateNode(*item, writer, *scratch_);
+        value_.end = json_.GetSize();
+        value_.layoutBytes = writer.layoutBytes() - layoutBeforeValue;
         writer.EndObject();
         writer.finish();
+    } catch (const JsonTextTooLong&) {
+        return gaveUp();
+    } catch (const NotInQtOrder&) {
+        return gaveUp();
     } catch (...) {
-        // The stacks hold what the translation left on them.
-        *scratch_ = TranslationScratch();
-        try {
-            throw;
-        } catch (const JsonTextTooLong&) {
-            return QtJsonWriting::Unsure;
-        } catch (const NotInQtOrder&) {
-            return QtJsonWriting::Unsure;
-        }
+        gaveUp();
+        throw;
     }
     scratch_->qtOrder = nullptr;
-    deepest_ = order.deepest;
-    listBytes_ = order.listBytes;
-    layoutBytes_ = writer.layoutBytes();
+    // The member name is followed by ':', indented by ": ", whose space is the layout's.
+    const std::size_t colon = indented ? std::strlen(": ") : std::strlen(":");
+    value_.begin = keyEnd + colon;
+    value_.layoutBytes -= colon - 1;
+    value_.depth = std::max(0, order.deepest - (ancestors + 1));
+    value_.listBytes = order.listBytes;
     return QtJsonWriting::Written;
+}
+
+WrittenValue QtJsonItemTranslator::writtenValue() const
+{
+    const std::string_view text(json_.GetString() + value_.begin, value_.end - value_.begin);
+    return { text, value_.depth,
+        std::size_t(
+            std::ptrdiff_t(text.size()) - std::ptrdiff_t(value_.layoutBytes) - value_.listBytes) };
 }
 
 } // namespace tavren

@@ -15,6 +15,15 @@ namespace tavren {
 
 struct TranslationScratch;
 
+// An item's value as writeQtJsonValue writes it: its text, where the item's member holds it
+// (indented, its lines after the first indented for its level), the nesting of the value
+// itself (0 for a string or null), and its size in the translation's JSON text.
+struct WrittenValue {
+    std::string_view text;
+    int depth;
+    std::size_t translatedSize;
+};
+
 // Translates items one after another and writes each as writeQtJsonItemUnder writes the
 // translation of it, in one pass: each object's members are put in Qt's order as they are
 // translated, the listed members made lists on the way, so that no JSON text is read again.
@@ -45,25 +54,27 @@ public:
     // indented for the ancestors' levels.
     std::string_view written() const { return { json_.GetString(), json_.GetSize() }; }
 
-    // Of the last text written: the deepest level of arrays and objects, as Qt's reader counts
-    // them in the whole document, and how many bytes longer the listed members' lists make it
-    // than the translation in document order.
-    int deepestLevel() const { return deepest_; }
-    std::ptrdiff_t listBytes() const { return listBytes_; }
-    // And the indented layout's white space in it.
-    std::size_t layoutBytes() const { return layoutBytes_; }
+    // The item's value in the last text written, as writeQtJsonValue writes it.
+    WrittenValue writtenValue() const;
 
 private:
     // `name` null for a root of any name.
     QtJsonWriting write(char* text, std::size_t textSize, const std::string_view* name,
         int ancestors, std::size_t jsonSizeLimit, JsonLayout layout);
 
+    // Where the last text's value lies in it, and what it holds besides the translation's bytes.
+    struct ValueSpan {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        int depth = 0;
+        std::size_t layoutBytes = 0; // the indented layout's white space
+        std::ptrdiff_t listBytes = 0; // what listing adds
+    };
+
     const ListedNames* const listed_;
     std::unique_ptr<TranslationScratch> scratch_;
     JsonBuffer json_;
-    int deepest_ = 0;
-    std::ptrdiff_t listBytes_ = 0;
-    std::size_t layoutBytes_ = 0;
+    ValueSpan value_;
 };
 
 } // namespace tavren

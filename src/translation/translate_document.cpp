@@ -8,20 +8,12 @@
 #include <cstring>
 
 namespace tavren {
-namespace {
-
-    // Every name and value is read with its size, so the parser need not end them with a zero,
-    // nor give an element the value of its first text, which nothing reads.
-    constexpr int parseFlags
-        = rapidxml::parse_no_string_terminators | rapidxml::parse_no_element_values;
-
-} // namespace
 
 bool translateDocumentInto(
     char* text, std::size_t textSize, JsonBuffer& json, std::size_t jsonSizeLimit)
 {
     rapidxml::xml_document<char> xml;
-    xml.parse<parseFlags>(text);
+    xml.parse<translationParseFlags>(text);
 
     // The JSON text comes out at about the size of the XML; reserving that spares regrowth.
     json.Reserve(std::min(textSize, jsonSizeLimit) + 2);

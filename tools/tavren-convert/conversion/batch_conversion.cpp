@@ -82,32 +82,6 @@ bool checked(const ItemBatch& batch)
 // would escape.
 std::size_t translatedKeySize(std::string_view name) { return name.size() + std::strlen("\"\""); }
 
-// An item's value as writeQtJsonValue writes it, and its size in the translation's JSON text.
-struct ItemValue {
-    std::string_view text;
-    std::size_t translatedSize;
-};
-
-// The value in the item's text {"NAME":VALUE} that `translator` wrote under `ancestors`
-// elements. Indented, the item's member stands on the second line, indented for its level, and
-// the closing bracket on the third, a level out; the rest of the layout's white space is the
-// value's.
-ItemValue valueIn(const tavren::QtJsonItemTranslator& translator, std::string_view name,
-    int ancestors, tavren::JsonLayout layout)
-{
-    const std::string_view text = translator.written();
-    const bool indented = layout == tavren::JsonLayout::Indented;
-    const std::size_t indent = indented ? std::size_t(ancestors + 1) * 4 : 0;
-    const std::size_t before = std::strlen("{") + (indented ? std::strlen("\n") + indent : 0)
-        + translatedKeySize(name) + (indented ? std::strlen(": ") : std::strlen(":"));
-    const std::size_t after = (indented ? std::strlen("\n") + indent - 4 : 0) + std::strlen("}");
-    const std::string_view value = text.substr(before, text.size() - before - after);
-    const std::size_t wrappingLayout = indented ? 2 * std::strlen("\n") + 2 * indent - 4 + 1 : 0;
-    return { value,
-        std::size_t(std::ptrdiff_t(value.size())
-            - std::ptrdiff_t(translator.layoutBytes() - wrappingLayout) - translator.listBytes()) };
-}
-
 // What writing the values of the items under one parent needs: its ancestors' start tags with
 // names alone, their end tags and their names, the root first, with room for the item's.
 struct NamedWrapping {
@@ -226,11 +200,8 @@ ItemResult convertBatch(const ItemBatch& batch)
                 if (translator.translate(document.data(), document.size(), name, ancestors,
                         tavren::maxJsonTextSize, *batch.valueLayout)
                     == tavren::QtJsonWriting::Written) {
-                    const ItemValue value
-                        = valueIn(translator, name, ancestors, *batch.valueLayout);
-                    result.values.add(name, value.text,
-                        std::max(0, translator.deepestLevel() - (ancestors + 1)),
-                        value.translatedSize);
+                    const tavren::WrittenValue value = translator.writtenValue();
+                    result.values.add(name, value.text, value.depth, value.translatedSize);
                     continue;
                 }
             }
