@@ -268,8 +268,14 @@ std::optional<DecodedPiece> IncrementalDecoder::next()
             return std::nullopt;
         XmlEncoding detected = detectXmlEncoding(pending);
         while (!atEnd && detected.undecided) {
-            if (!readChunk())
-                return std::nullopt;
+            // Each look reads the declaration from its start: it looks again once the bytes
+            // have doubled, so that a declaration handed over a few bytes at a time costs as
+            // much as one read whole, and a longer start decides as a file's does.
+            const qsizetype looked = pending.size();
+            while (!atEnd && pending.size() < 2 * looked) {
+                if (!readChunk())
+                    return std::nullopt;
+            }
             detected = detectXmlEncoding(pending);
         }
         if (!detected.error.isEmpty()) {
