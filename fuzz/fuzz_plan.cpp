@@ -5,7 +5,7 @@
 // that --plan writes for one of a few small documents, its fields then changed by the fuzzer's
 // bytes (numbers set, grown and shrunk, arrays cut, grown and shuffled, values copied between
 // parts, strings and booleans changed, a boundary between parts moved), read back and run as
-// --part runs it (readPlanJson, then streamPart). Whatever the plan holds, the part exits 0, 1 or
+// --part runs it (readPlanJson, then runPart). Whatever the plan holds, the part exits 0, 1 or
 // 2, does not crash or run long, and prints only lines of the items that begin in its span, in
 // their order: those that the document's items, each in a part of its own, print.
 //
@@ -61,6 +61,14 @@ const std::vector<Document>& documents()
 }
 
 constexpr int threads = 2;
+
+RunOptions threaded()
+{
+    RunOptions options;
+    options.threads = threads;
+    return options;
+}
+
 constexpr int mostParts = 8;
 
 // The lines of each item of a document, by where the item begins: each item in a part of its own,
@@ -85,7 +93,7 @@ std::optional<ItemLines> itemLines(const QString& path, const ItemSelection& sel
     ItemLines lines;
     for (std::size_t part = 0; part < plan.parts.size(); ++part) {
         const CapturedRun run = withCapturedLines([&](LineOutput& output) {
-            return streamPart(path, plan, int(part + 1), selection, threads, output);
+            return runPart({ path, plan, int(part + 1) }, selection, output, threaded());
         });
         for (const QByteArray& line : run.lines.split('\n')) {
             if (!line.isEmpty())
@@ -426,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int number = 1 + (data[1] & 0x7F) % int(read->plan.parts.size());
     const PlannedPart& part = read->plan.parts[std::size_t(number - 1)];
     const CapturedRun run = withCapturedLines([&](LineOutput& output) {
-        return streamPart(path, read->plan, number, selection, threads, output);
+        return runPart({ path, read->plan, number }, selection, output, threaded());
     });
     const int status = run.outcome.status;
     if (status != Converted && status != NotConverted && status != CannotRun) {
@@ -451,7 +459,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fine = resealed ? among(lines, allowed) : inOrderAmong(lines, allowed);
     } else {
         const CapturedRun whole = withCapturedLines([&](LineOutput& output) {
-            return streamItems(path, selection, threads, output, [](qint64, qint64) {});
+            return runItems({ path, std::nullopt }, selection, output, threaded());
         });
         fine = inOrderAmong(lines, linesOf(whole.lines));
     }

@@ -13,8 +13,8 @@
 #include "conversion/convert_file.h"
 #include "input_file.h"
 #include "names_to_list.h"
-#include "output/stream_items.h"
 #include "reading/xml_decoding.h"
+#include "run/item_run.h"
 #include "stream_comparison.h"
 
 #include <QtCore/QStringEncoder>
@@ -142,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const ItemSelection& selection : selections) {
         LineOutput lines;
-        const StreamOutcome streamed = streamItems(
-            path, selection, 1, lines, [](qint64, qint64) {}, chunkSize);
+        RunOptions options;
+        options.chunkSize = chunkSize;
+        const StreamOutcome streamed = runItems({ path, std::nullopt }, selection, lines, options);
         if (!lines.flush())
             input.fail();
         const QString disagreement = streamDisagreement(

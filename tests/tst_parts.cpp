@@ -424,8 +424,11 @@ void PartsTest::refusedFrames()
         part.fingerprint = partFingerprint(bytes, plan, part);
     const std::optional<WrittenPlan> read = readPlanJson(planJson(made), error);
     QVERIFY2(read, qPrintable(error));
-    const CapturedRun run = withCapturedLines(
-        [&](LineOutput& output) { return streamPart(path, read->plan, 2, selection, 2, output); });
+    const CapturedRun run = withCapturedLines([&](LineOutput& output) {
+        RunOptions options;
+        options.threads = 2;
+        return runPart({ path, read->plan, 2 }, selection, output, options);
+    });
     QCOMPARE(run.outcome.error, errors.arg(path));
     QCOMPARE(run.outcome.status, CannotRun);
     QCOMPARE(run.lines, QByteArray());

@@ -7,6 +7,7 @@
 
 #include "conversion/cut_reading.h"
 #include "items/mapped_document.h"
+#include "items/mapped_text.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -172,28 +173,30 @@ void ShrinkingFileTest::cutReadingOfAShrinkingFileFails()
 
     std::string skeleton;
     std::size_t doctypeEnd = 0;
-    CutReadingOptions options;
-    options.prepare = [&](SkeletonSource& source) {
+    CutRequest request(path, ItemSelection::atDepth(2));
+    request.threads = 4;
+    request.prepare = [&](SkeletonSource& source) {
         if (wholeDocument)
             source.writeValues(tavren::JsonLayout::Compact, skeleton, doctypeEnd);
         if (shrinks && !shrink(path, newSize))
             qFatal("cannot shrink %s", qPrintable(path));
     };
     qint64 delivered = 0;
-    qint64 chosen = 0;
+    MappedText document;
+    QVERIFY(document.open(path));
     const CutReading reading = readCut(
-        path, ItemSelection::atDepth(2), 4,
+        document, request,
         [&](ItemResult&&) {
             ++delivered;
             return true;
         },
-        [] { return true; }, [](qint64, qint64) {}, options, chosen);
+        [] { return true; });
     if (!shrinks) {
-        QCOMPARE(reading, CutReading::Checked);
+        QVERIFY(reading.checked);
         QVERIFY(delivered > 0);
         return;
     }
-    QCOMPARE(reading, CutReading::Failed);
+    QVERIFY(!reading.checked);
     QCOMPARE(delivered, qint64(0));
 }
 

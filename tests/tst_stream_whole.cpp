@@ -5,9 +5,9 @@
 // document's conversion; and with the names of its first elements at depths 2 and 3 written as
 // lists, the stream and the whole document against Tavren::transContentAsList over parse's tree.
 #include "conversion/convert_file.h"
-#include "output/stream_items.h"
 #include "reading/incremental_decoding.h"
 #include "reading/xml_decoding.h"
+#include "run/item_run.h"
 #include "stream_comparison.h"
 
 #include "../oracle/leading_mark.h"
@@ -32,7 +32,7 @@ constexpr int streamThreads = 3;
 // serially, the XML declaration and every construct may be cut between two reads.
 constexpr qint64 pipeLikeChunkSize = 1;
 
-// Runs streamItems with standard output, where it writes its lines, in a file in memory.
+// Runs runItems with standard output, where it writes its lines, in a file in memory.
 StreamRun streamWithLines(
     const QString& path, const ItemSelection& selection, int threads, qint64 chunkSize)
 {
@@ -42,8 +42,10 @@ StreamRun streamWithLines(
     if (lines < 0 || savedOutput < 0 || dup2(lines, STDOUT_FILENO) < 0)
         qFatal("cannot redirect standard output");
     LineOutput output;
-    const StreamOutcome outcome = streamItems(
-        path, selection, threads, output, [](qint64, qint64) {}, chunkSize);
+    RunOptions options;
+    options.threads = threads;
+    options.chunkSize = chunkSize;
+    const StreamOutcome outcome = runItems({ path, std::nullopt }, selection, output, options);
     output.flush();
     dup2(savedOutput, STDOUT_FILENO);
     close(savedOutput);

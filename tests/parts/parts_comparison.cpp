@@ -3,7 +3,6 @@
 #include "parts_comparison.h"
 
 #include "captured_lines.h"
-#include "output/stream_items.h"
 #include "parts/part_run.h"
 #include "parts/plan_json.h"
 
@@ -82,18 +81,20 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     const QString fault = layoutFault(path, plan);
     if (!fault.isEmpty())
         return fault;
+    RunOptions options;
+    options.threads = runThreads;
     const Run whole = withCapturedLines([&](LineOutput& output) {
-        return streamItems(path, selection, runThreads, output, [](qint64, qint64) {});
+        return runItems({ path, std::nullopt }, selection, output, options);
     });
+    options.limits = limits;
     int failedPart = 0;
     if (givenWay)
         *givenWay = 0;
     const Run partsRun = withCapturedLines([&](LineOutput& output) {
         StreamOutcome outcome;
         for (int part = 1; part <= int(plan.parts.size()); ++part) {
-            bool cut = false;
-            outcome = streamPart(path, plan, part, partSelection, runThreads, output, limits, &cut);
-            if (givenWay && !cut)
+            outcome = runPart({ path, plan, part }, partSelection, output, options);
+            if (givenWay && outcome.resumed)
                 ++*givenWay;
             if (outcome.status != Converted) {
                 failedPart = part;

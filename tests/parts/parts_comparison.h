@@ -13,7 +13,7 @@
 // plan and reads it back as the command does, and streams the parts in order up to the first
 // that does not convert. Empty when the plan tiles the file from item boundaries and the parts'
 // lines, that part's exit status and its message are those of the command's one-machine run
-// (streamItems) over the whole file; else what differs. `planned` gets the number of parts, and
+// (runItems) over the whole file; else what differs. `planned` gets the number of parts, and
 // `givenWay` the number of those whose cut reading gave way. The parts are cut within `limits`.
 QString partsDisagreement(const QString& path, const ItemSelection& selection, int parts,
     const CutChooser& cuts = evenCuts, int* planned = nullptr, CuttingLimits limits = {},

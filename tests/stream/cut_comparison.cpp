@@ -3,10 +3,10 @@
 #include "cut_comparison.h"
 
 #include "captured_lines.h"
-#include "conversion/whole_on_threads.h"
 #include "items/markup_scanner.h"
-#include "output/cut_items.h"
-#include "output/stream_items.h"
+#include "reading/xml_decoding.h"
+#include "run/item_run.h"
+#include "run/whole_run.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -83,50 +83,81 @@ QString described(const Run& run)
 QString cutDisagreement(const QString& path, const ItemSelection& selection, CutRoute* route,
     CuttingLimits limits, CutRoute* pipeRoute)
 {
-    const auto noProgress = [](qint64, qint64) {};
+    RunOptions serialOptions;
+    serialOptions.route = Route::Serial;
     const Run serial = withCapturedLines([&](LineOutput& output) {
-        return streamItemsSerially(path, selection, 1, output, noProgress);
+        return runItems({ path, std::nullopt }, selection, output, serialOptions);
     });
-    // The production entry on each route: a file on threads and on one, and a pipe whose
-    // reads are short, so that the window holds a few of them.
-    bool taken = false;
-    bool pipeTaken = false;
+    if (serial.outcome.route != Route::Serial || serial.outcome.resumed)
+        return QStringLiteral("the serial reading was not taken");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the file");
+    const Route fileRoute
+        = utf8TextStart(file.read(xmlDeclarationRoom)) ? Route::FileCut : Route::StreamCut;
+    // The production entry on each route: a file on threads and on one, mapped where its text is
+    // UTF-8 and else as it arrives; the same file as it arrives; the cut reading made to give way
+    // at its first batch and after it; and a pipe whose reads are short, so that the window holds
+    // a few of them.
     const qint64 shortReads = qint64(limits.bytesPerPiece % 4096) + 1;
+    const auto options = [&](int threads, std::optional<Route> forced, qint64 failAfter = -1,
+                             qint64 chunkSize = IncrementalDecoder::defaultChunkSize) {
+        RunOptions chosen;
+        chosen.threads = threads;
+        chosen.route = forced;
+        chosen.limits = limits;
+        chosen.failAfterBatches = failAfter;
+        chosen.chunkSize = chunkSize;
+        return chosen;
+    };
+    const auto fromFile = [&](const RunOptions& chosen) {
+        return [&, chosen] {
+            return withCapturedLines([&](LineOutput& output) {
+                return runItems({ path, std::nullopt }, selection, output, chosen);
+            });
+        };
+    };
+    const auto fromPipe = [&](qint64 writeSize, const RunOptions& chosen) {
+        return [&, writeSize, chosen] {
+            return withPipedInput(path, writeSize, [&](LineOutput& output) {
+                return runItems({ QStringLiteral("-"), std::nullopt }, selection, output, chosen);
+            });
+        };
+    };
     const struct {
         const char* name;
+        Route expected;
         std::function<Run()> run;
+        bool forcedFault;
+        CutRoute* taken;
     } routes[] = {
-        { "a file on threads",
-            [&] {
-                return withCapturedLines([&](LineOutput& output) {
-                    return streamItems(path, selection, cutThreads, output, noProgress,
-                        IncrementalDecoder::defaultChunkSize, limits, &taken);
-                });
-            } },
-        { "a file on one thread",
-            [&] {
-                return withCapturedLines([&](LineOutput& output) {
-                    return streamItems(path, selection, 1, output, noProgress,
-                        IncrementalDecoder::defaultChunkSize, limits);
-                });
-            } },
-        { "a pipe in short reads on threads",
-            [&] {
-                return withPipedInput(path, shortReads, [&](LineOutput& output) {
-                    return streamItems(QStringLiteral("-"), selection, cutThreads, output,
-                        noProgress, shortReads, limits, &pipeTaken);
-                });
-            } },
-        { "a pipe in long reads on one thread",
-            [&] {
-                return withPipedInput(path, pipeWrites, [&](LineOutput& output) {
-                    return streamItems(QStringLiteral("-"), selection, 1, output, noProgress,
-                        IncrementalDecoder::defaultChunkSize, limits);
-                });
-            } },
+        { "a file on threads", fileRoute, fromFile(options(cutThreads, std::nullopt)), false,
+            route },
+        { "a file on one thread", fileRoute, fromFile(options(1, std::nullopt)), false, nullptr },
+        { "a file read as it arrives", Route::StreamCut,
+            fromFile(options(cutThreads, Route::StreamCut)), false, nullptr },
+        { "a file that gives way at its first batch", fileRoute,
+            fromFile(options(cutThreads, std::nullopt, 0)), true, nullptr },
+        { "a file read as it arrives that gives way after a batch", Route::StreamCut,
+            fromFile(options(1, Route::StreamCut, 1)), false, nullptr },
+        { "a pipe in short reads on threads", Route::StreamCut,
+            fromPipe(shortReads, options(cutThreads, std::nullopt, -1, shortReads)), false,
+            pipeRoute },
+        { "a pipe in long reads on one thread", Route::StreamCut,
+            fromPipe(pipeWrites, options(1, std::nullopt)), false, nullptr },
     };
-    for (const auto& [name, runRoute] : routes) {
+    for (const auto& [name, expected, runRoute, forcedFault, taken] : routes) {
         Run run = runRoute();
+        if (run.outcome.route != expected)
+            return QStringLiteral("%1: route %2, not %3")
+                .arg(QLatin1String(name))
+                .arg(int(run.outcome.route))
+                .arg(int(expected));
+        // The cut reading, made to give way at its first batch, gave way wherever there was one.
+        if (forcedFault && !run.outcome.resumed && serial.outcome.items > 0)
+            return QStringLiteral("%1: the cut reading did not give way").arg(QLatin1String(name));
+        if (taken)
+            *taken = run.outcome.resumed ? CutRoute::FellBack : CutRoute::Taken;
         // Standard input is named as such.
         if (QLatin1String(name).startsWith(QLatin1String("a pipe")))
             run.outcome.error.replace(QLatin1String("<stdin>"), path);
@@ -138,21 +169,20 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
             && run.lines[same] == serial.lines[same])
             ++same;
         return QStringLiteral("%1 (%2): %3; serial: %4; lines differ from byte %5")
-            .arg(QLatin1String(name), taken ? QStringLiteral("cut") : QStringLiteral("gave way"),
+            .arg(QLatin1String(name),
+                run.outcome.resumed ? QStringLiteral("gave way") : QStringLiteral("cut"),
                 described(run), described(serial))
             .arg(same);
     }
-    if (route)
-        *route = taken ? CutRoute::Taken : CutRoute::FellBack;
-    if (pipeRoute)
-        *pipeRoute = pipeTaken ? CutRoute::Taken : CutRoute::FellBack;
     return QString();
 }
 
 bool cutReadingShouldTake(const QString& path, const ItemSelection& selection)
 {
+    RunOptions serialOptions;
+    serialOptions.route = Route::Serial;
     const Run serial = withCapturedLines([&](LineOutput& output) {
-        return streamItemsSerially(path, selection, 1, output, [](qint64, qint64) {});
+        return runItems({ path, std::nullopt }, selection, output, serialOptions);
     });
     if (serial.outcome.status != Converted)
         return false;
@@ -208,12 +238,17 @@ QString encodedCopy(const QString& path, const QString& copyPath, const char* en
 QString wholeDisagreement(const QString& path, QJsonDocument::JsonFormat format, CutRoute* route,
     CuttingLimits limits, std::size_t jsonSizeLimit, const tavren::ListedNames& listed)
 {
-    const std::optional<Conversion> threaded
-        = convertWholeOnThreads(path, format, cutThreads, limits, jsonSizeLimit, listed);
+    RunOptions options;
+    options.threads = cutThreads;
+    options.limits = limits;
+    options.jsonSizeLimit = jsonSizeLimit;
+    const Conversion run = runWhole(path, { format, listed }, options);
+    const bool onThreads = run.route == Route::WholeOnThreads;
     if (route)
-        *route = threaded ? CutRoute::Taken : CutRoute::FellBack;
-    if (!threaded)
+        *route = onThreads ? CutRoute::Taken : CutRoute::FellBack;
+    if (!onThreads)
         return QString();
+    const std::optional<Conversion> threaded = run;
     const Conversion alone = convertFile(path, format, listed);
     if (alone.status == Converted && alone.json == threaded->json)
         return QString();

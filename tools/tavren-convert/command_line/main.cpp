@@ -4,16 +4,16 @@
 // tavren-convert: prints the value tree of XML documents as JSON.
 #include "command_line/progress.h"
 #include "command_line/standard_streams.h"
-#include "conversion/convert_in_order.h"
 #include "items/address_space.h"
 #include "items/item_selection.h"
 #include "output/standard_output.h"
-#include "output/stream_items.h"
 #include "parts/part_plan.h"
 #include "parts/part_run.h"
 #include "parts/plan_json.h"
 #include "parts/range_plan.h"
 #include "reading/exit_status.h"
+#include "run/files_in_order.h"
+#include "run/item_run.h"
 
 #include <xml_check.h>
 
@@ -71,10 +71,12 @@ ExitStatus streamFiles(const QStringList& files, const ItemSelection& selection,
     ExitStatus worst = Converted;
     for (const QString& file : files) {
         const QString name = file == QLatin1String("-") ? QStringLiteral("<stdin>") : file;
+        RunOptions options;
+        options.threads = threads;
+        options.progress = [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); };
         StreamOutcome outcome;
         try {
-            outcome = streamItems(file, selection, threads, output,
-                [&](qint64 read, qint64 size) { progress.showBytes(name, read, size); });
+            outcome = runItems({ file, std::nullopt }, selection, output, options);
         } catch (const std::bad_alloc&) {
             // The lines gathered before are whole: they stay, as before any other error.
             output.flush();
@@ -121,8 +123,16 @@ ExitStatus run(const QCommandLineParser& parser, const QStringList& files, int t
         worst = CannotRun;
         return false;
     };
-    const QString threadFailure = convertInOrder(
-        files, threads, format, deliver, [&](qsizetype done) { progress.show(done); }, listed);
+    qsizetype done = 0;
+    RunOptions options;
+    options.threads = threads;
+    const QString threadFailure
+        = runFiles(files, { format, listed }, options, [&](Conversion&& conversion) {
+              if (!deliver(std::move(conversion)))
+                  return false;
+              progress.show(++done);
+              return true;
+          });
     progress.clear();
     if (!threadFailure.isEmpty()) {
         printError(threadFailure);
@@ -185,7 +195,9 @@ ExitStatus streamOnePart(const QString& file, const WrittenPlan& written, int pa
     const ItemSelection& selection, int threads)
 {
     LineOutput output;
-    const StreamOutcome outcome = streamPart(file, written.plan, part, selection, threads, output);
+    RunOptions options;
+    options.threads = threads;
+    const StreamOutcome outcome = runPart({ file, written.plan, part }, selection, output, options);
     if (!output.flush() || !output.error.isEmpty()) {
         printWriteError(output.error);
         return CannotRun;

@@ -4,6 +4,7 @@
 #ifndef TAVREN_CONVERT_CONVERT_FILE_H
 #define TAVREN_CONVERT_CONVERT_FILE_H
 
+#include "items/route.h"
 #include "reading/exit_status.h"
 
 #include <QtCore/QByteArray>
@@ -17,6 +18,13 @@ struct Conversion {
     ExitStatus status = Converted;
     QByteArray json; // ends with a line break; empty unless converted
     QString error; // one line without its line break; empty when converted
+    Route route = Route::WholeOnOneThread;
+};
+
+// How a whole document's JSON is written: its layout, and the members written as lists.
+struct OutputFormat {
+    QJsonDocument::JsonFormat layout = QJsonDocument::Indented;
+    tavren::ListedNames listed;
 };
 
 // Reads, decodes and converts one file ("-" is standard input), the members that `listed` names

@@ -4,7 +4,6 @@
 
 #include "conversion/item_pipeline.h"
 #include "items/item_reader.h"
-#include "items/mapped_text.h"
 #include "items/text_position.h"
 
 #include <algorithm>
@@ -19,26 +18,11 @@ constexpr std::size_t countingStep = 16 * 1024 * 1024;
 
 } // namespace
 
-CutReading readCut(const QString& path, const ItemSelection& selection, int threads,
-    const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle,
-    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
-    qint64& chosen)
+CutReading readCut(DocumentBytes& document, const CutRequest& request,
+    const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle)
 {
-    chosen = 0;
-    MappedText document;
-    if (!document.open(path))
-        return CutReading::NotTaken;
-    return readCut(document, path, selection, threads, deliver, idle, progress, options, chosen);
-}
-
-CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelection& selection,
-    int threads, const std::function<bool(ItemResult&&)>& deliver,
-    const std::function<bool()>& idle,
-    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
-    qint64& chosen)
-{
-    chosen = 0;
-
+    CutReading reading;
+    const int threads = request.threads;
     bool batchFailed = false; // set on the delivering thread, read after finish()
     std::atomic<qint64> batchesDelivered = 0;
     ItemPipeline pipeline(
@@ -47,7 +31,8 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
             // A file that shrank reads as zero bytes past its new end, and a batch may have met
             // them between its check and its conversion: nothing goes out once it has shrunk,
             // and the serial reading reads the file as it now is.
-            if (result.status != Converted || !document.intact()) {
+            if (result.status != Converted || !document.intact()
+                || batchesDelivered == request.failAfterBatches) {
                 batchFailed = true;
                 return false;
             }
@@ -57,12 +42,12 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
         idle, backlogForAnotherThread);
     // The serial reading makes the same threads, and says why they could not be made.
     if (!pipeline.startFailure().isEmpty())
-        return CutReading::NotTaken;
+        return reading;
     SkeletonSource skeleton(
-        document, selection, [&](ItemJob&& job) { return pipeline.submit(std::move(job)); },
-        options.limits);
-    if (options.prepare)
-        options.prepare(skeleton);
+        document, request.selection, [&](ItemJob&& job) { return pipeline.submit(std::move(job)); },
+        request.limits);
+    if (request.prepare)
+        request.prepare(skeleton);
     // Where a failure would have the reading go on from is counted as the reading goes, while
     // its text is still at hand.
     PositionCounter counted;
@@ -91,26 +76,25 @@ CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelec
         return pipeline.flush() && (threads > 1 || idle());
     };
     const std::atomic<bool> noItemRefused = false;
-    ItemReader reader(
-        path, selection, skeleton, pipeline, beforeRead, noItemRefused, progress, &skeleton);
+    ItemReader reader(request.path, request.selection, skeleton, pipeline, beforeRead,
+        noItemRefused, request.progress, &skeleton);
     const bool checked = reader.run().status == Converted && skeleton.complete();
     if (checked)
         pipeline.release(skeleton.itemsPassed());
     else
         pipeline.stopDelivering();
     const bool delivered = pipeline.finish();
-    chosen = skeleton.chosen();
-    if (checked && delivered && !batchFailed && document.intact())
-        return CutReading::Checked;
-    if (options.resumeFrom) {
-        *options.resumeFrom = skeleton.resumption(batchesDelivered);
-        if (*options.resumeFrom) {
-            const std::size_t end = skeleton.resumableFrom(batchesDelivered);
-            counted.countTo(document.text(), end);
-            (*options.resumeFrom)->shift.textStart = counted.position();
-            (*options.resumeFrom)->textOffset = end;
-            (*options.resumeFrom)->inputOffset = document.markSize() + qint64(end);
-        }
+    reading.chosen = skeleton.chosen();
+    reading.checked = checked && delivered && !batchFailed && document.intact();
+    if (reading.checked)
+        return reading;
+    reading.resumeFrom = skeleton.resumption(batchesDelivered);
+    if (reading.resumeFrom) {
+        const std::size_t end = skeleton.resumableFrom(batchesDelivered);
+        counted.countTo(document.text(), end);
+        reading.resumeFrom->shift.textStart = counted.position();
+        reading.resumeFrom->textOffset = end;
+        reading.resumeFrom->inputOffset = document.markSize() + qint64(end);
     }
-    return CutReading::Failed;
+    return reading;
 }

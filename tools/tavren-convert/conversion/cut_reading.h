@@ -3,47 +3,52 @@
 #ifndef TAVREN_CONVERT_CUT_READING_H
 #define TAVREN_CONVERT_CUT_READING_H
 
-#include "conversion/item_conversion.h"
+#include "conversion/batch_conversion.h"
 #include "items/document_bytes.h"
 #include "items/item_selection.h"
 #include "items/skeleton_source.h"
 
 #include <functional>
 #include <optional>
-#include <string_view>
+#include <utility>
 
-// How reading a document by cutting its items from the bytes went.
-enum class CutReading {
-    NotTaken, // not a regular file in UTF-8, or items at any depth
-    Checked, // all of it checked, and every batch delivered
-    Failed, // a check, the scanner or a batch failed, or delivery stopped
-};
+// What the cut reading reads, and how.
+struct CutRequest {
+    CutRequest(QString path, ItemSelection selection)
+        : path(std::move(path))
+        , selection(std::move(selection))
+    {
+    }
 
-// What the reading may be told apart from the defaults.
-struct CutReadingOptions {
+    QString path; // as messages name the document
+    ItemSelection selection;
+    int threads = 1;
+    std::function<void(qint64 read, qint64 size)> progress;
     CuttingLimits limits;
     // Called on the source before reading, to set it up for a whole document.
     std::function<void(SkeletonSource&)> prepare;
-    // Set, when the reading fails after some batches were delivered, to where it may go on.
-    std::optional<Resumption>* resumeFrom = nullptr;
+    // Where not negative, the reading fails once this many batches were delivered, as at a fault
+    // of the next: the tests' way to the resumption from any batch.
+    qint64 failAfterBatches = -1;
 };
 
-// Reads the regular UTF-8 file at `path` with no XML reader on this thread: the markup scanner
-// cuts the elements that `selection`'s depth holds from the bytes, up to `threads` threads check
+// How reading a document by cutting its items from the bytes went.
+struct CutReading {
+    // Checked: all of it checked, and every batch delivered. Otherwise a check, the scanner or
+    // a batch failed, or delivery stopped, or the pipeline's threads could not be made.
+    bool checked = false;
+    qint64 chosen = 0; // the items that the selection chose
+    // Where a reading that failed after some batches were delivered may go on from.
+    std::optional<Resumption> resumeFrom;
+};
+
+// Reads `document`'s text as it arrives, with no XML reader on this thread: the markup scanner
+// cuts the elements that the selection's depth holds from the bytes, up to `threads` threads check
 // and convert them in batches, and Qt's reader checks what lies outside them, with each item
 // replaced by a placeholder. `deliver` gets each batch's result in document order, once all the
 // text before its last item's end has passed its check, and may stop the reading by returning
-// false; `idle` is called when it waits. `chosen` gets the number of items the selection chose.
-CutReading readCut(const QString& path, const ItemSelection& selection, int threads,
-    const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle,
-    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
-    qint64& chosen);
-
-// The same over `document`'s text, read as it arrives, whatever its source.
-CutReading readCut(DocumentBytes& document, const QString& path, const ItemSelection& selection,
-    int threads, const std::function<bool(ItemResult&&)>& deliver,
-    const std::function<bool()>& idle,
-    const std::function<void(qint64 read, qint64 size)>& progress, const CutReadingOptions& options,
-    qint64& chosen);
+// false; `idle` is called when it waits.
+CutReading readCut(DocumentBytes& document, const CutRequest& request,
+    const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle);
 
 #endif // TAVREN_CONVERT_CUT_READING_H

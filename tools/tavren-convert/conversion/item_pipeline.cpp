@@ -32,14 +32,6 @@ constexpr qsizetype takeBytesAtLeast = 64 * 1024;
 constexpr qsizetype largeItemBytes = 1536 * 1024;
 constexpr int largeItemsAtOnce = 3;
 
-// Whole documents in flight a thread, converting or done and waiting for the ones before them:
-// enough to keep the threads busy, few enough that results waiting to be written do not pile
-// up.
-constexpr qsizetype documentsPerThread = 4;
-// Documents are handed over this many at a time (and the last of them at the end), which spares
-// the threads most of their waking where the documents are small.
-constexpr qsizetype documentsHandedOver = 16;
-
 // glibc keeps a heap per thread and returns little of it by itself, so each thread that once
 // converted a large item would go on holding that item's peak.
 void releaseFreeMemory()
@@ -59,22 +51,17 @@ qsizetype textBytes(const ItemJob& job)
 } // namespace
 
 ItemPipeline::ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver,
-    std::function<bool()> idle, qsizetype backlogForAnotherThread, Jobs jobs)
+    std::function<bool()> idle, qsizetype backlogForAnotherThread)
     : deliver(std::move(deliver))
     , idle(std::move(idle))
     , backlogForAnotherThread(backlogForAnotherThread)
-    , jobs(jobs)
     , maxWorkers(threads)
 {
     if (threads <= 1)
         return;
-    // Items' threads start as the work outgrows them, up to `threads` (see flush()). Documents
-    // have all of theirs from the start: several documents converting at once each take what
-    // a whole document takes, so a system that cannot give all the threads is told so before
-    // any of them starts, rather than left to run out of memory under a few.
+    // The threads start as the work outgrows them, up to `threads` (see flush()).
     try {
-        for (int started = 0; started < (jobs == Jobs::Documents ? threads : 1); ++started)
-            workers.emplace_back([this] { convert(); });
+        workers.emplace_back([this] { convert(); });
         writer = std::thread([this] { write(); });
     } catch (const std::system_error& error) {
         stop();
@@ -168,9 +155,7 @@ void ItemPipeline::convertWhileOpen()
         std::vector<Slot*> mine;
         qsizetype bytesTaken = 0;
         while (nextToTake < qsizetype(inFlight.size()) && qsizetype(mine.size()) < jobsAtOnce
-            && (mine.empty()
-                || (jobs == Jobs::Items
-                    && (qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)))) {
+            && (mine.empty() || qsizetype(mine.size()) < share || bytesTaken < takeBytesAtLeast)) {
             mine.push_back(&inFlight[std::size_t(nextToTake++)]);
             bytesTaken += mine.back()->bytes;
         }
@@ -181,16 +166,15 @@ void ItemPipeline::convertWhileOpen()
         std::vector<ItemResult> results;
         bool heldLargeWithin = false;
         for (Slot* slot : mine) {
-            const bool large = jobs == Jobs::Items && slot->bytes >= largeItemBytes;
+            const bool large = slot->bytes >= largeItemBytes;
             // A batch converts its items one at a time, each as an item alone would: one that
             // held a large item leaves its peak in the thread's heap.
             heldLargeWithin = heldLargeWithin
-                || (!large && slot->job.batch
-                    && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes);
+                || (!large && 2 * qsizetype(slot->job.batch->largestItem) >= largeItemBytes);
             if (large)
                 waitForLargeTurn();
             try {
-                results.push_back(convertItem(slot->job));
+                results.push_back(convertBatch(*slot->job.batch));
             } catch (...) {
                 if (large)
                     endLargeTurn();
@@ -275,21 +259,17 @@ bool ItemPipeline::submit(ItemJob&& job)
         // On one thread a result that waits for its release is held, and those before it.
         const qint64 releasedBy = job.releasedBy;
         if (releasedBy > released || !held.empty())
-            held.push_back({ convertItem(job), releasedBy });
+            held.push_back({ convertBatch(*job.batch), releasedBy });
         else
-            delivering = delivering && deliver(convertItem(job));
+            delivering = delivering && deliver(convertBatch(*job.batch));
         return delivering;
     }
-    // A document counts for its share of what may be in flight until its result is in.
-    const qsizetype bytes = jobs == Jobs::Items
-        ? textBytes(job)
-        : bytesInFlightLimit / (documentsPerThread * qsizetype(maxWorkers));
+    const qsizetype bytes = textBytes(job);
     const qint64 releasedBy = job.releasedBy;
     handOver.push_back({ std::move(job), bytes, std::nullopt, releasedBy });
     handOverBytes += bytes;
-    const bool handOverFull = jobs == Jobs::Items
-        ? qsizetype(handOver.size()) >= jobsAtOnce || handOverBytes >= bytesHandedOver
-        : qsizetype(handOver.size()) >= documentsHandedOver;
+    const bool handOverFull
+        = qsizetype(handOver.size()) >= jobsAtOnce || handOverBytes >= bytesHandedOver;
     return !handOverFull || flush();
 }
 
@@ -317,8 +297,8 @@ bool ItemPipeline::flush()
     // contend with it for the heap, the lock and the cores.
     if (bytesWaiting < backlogForAnotherThread)
         bytesWaitingAtLastStart = 0;
-    if (jobs == Jobs::Items && bytesWaiting >= backlogForAnotherThread
-        && bytesWaiting > bytesWaitingAtLastStart && qsizetype(workers.size()) < maxWorkers) {
+    if (bytesWaiting >= backlogForAnotherThread && bytesWaiting > bytesWaitingAtLastStart
+        && qsizetype(workers.size()) < maxWorkers) {
         try {
             workers.emplace_back([this] { convert(); });
             bytesWaitingAtLastStart = bytesWaiting;

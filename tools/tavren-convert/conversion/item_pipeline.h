@@ -3,7 +3,7 @@
 #ifndef TAVREN_CONVERT_ITEM_PIPELINE_H
 #define TAVREN_CONVERT_ITEM_PIPELINE_H
 
-#include "conversion/item_conversion.h"
+#include "items/item_jobs.h"
 
 #include <condition_variable>
 #include <deque>
@@ -20,20 +20,15 @@
 // in flight, so that a slow reader of the output holds back the reading of the input rather
 // than letting results pile up. With one thread, items are converted and delivered on the
 // submitting thread, as soon as they are released; with several, threads are added up to that
-// number as the work needs them. Several files' documents go the same way, each a job.
+// number as the work needs them, each taking several batches at a time.
 class ItemPipeline : public ItemSink {
 public:
-    // What the jobs are: batches of items of one document, which threads take several at a
-    // time and start for as they pile up; or whole documents, of which each thread takes one
-    // at a time, all the threads started at once, a few a thread in flight.
-    enum class Jobs { Items, Documents };
-
     // `deliver` returns false to stop: nothing more is delivered, and submit() and finish()
     // return false from then on. `idle` is called on the delivering thread of several before it
     // waits for the next result, and may stop likewise.
     // Another thread starts once more than `backlogForAnotherThread` bytes of items wait.
     ItemPipeline(int threads, std::function<bool(ItemResult&&)> deliver, std::function<bool()> idle,
-        qsizetype backlogForAnotherThread = readingBacklog, Jobs jobs = Jobs::Items);
+        qsizetype backlogForAnotherThread = readingBacklog);
 
     // Items waiting for a thread, in bytes, past which the threads fall behind a reading thread
     // that reads with Qt's reader: a few reads' worth, more than one read's items ever make at
@@ -85,7 +80,6 @@ private:
     const std::function<bool(ItemResult&&)> deliver;
     const std::function<bool()> idle;
     const qsizetype backlogForAnotherThread;
-    const Jobs jobs;
     std::mutex mutex;
     std::condition_variable jobReady;
     std::condition_variable resultReady;

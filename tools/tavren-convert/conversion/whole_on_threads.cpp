@@ -3,6 +3,7 @@
 #include "conversion/whole_on_threads.h"
 
 #include "conversion/cut_reading.h"
+#include "items/mapped_text.h"
 
 #include <checked_translation.h>
 #include <qt_json_assembly.h>
@@ -49,9 +50,11 @@ void writeOnThreads(tavren::QtJsonAssembly& assembly, char* out, int threads)
 } // namespace
 
 std::optional<Conversion> convertWholeOnThreads(const QString& path,
-    QJsonDocument::JsonFormat format, int threads, CuttingLimits limits, std::size_t jsonSizeLimit,
-    const tavren::ListedNames& listed)
+    QJsonDocument::JsonFormat format, const tavren::ListedNames& listed, const RunOptions& options)
 {
+    MappedText document;
+    if (!document.open(path))
+        return std::nullopt;
     const tavren::JsonLayout layout = format == QJsonDocument::Indented
         ? tavren::JsonLayout::Indented
         : tavren::JsonLayout::Compact;
@@ -59,17 +62,19 @@ std::optional<Conversion> convertWholeOnThreads(const QString& path,
     tavren::QtJsonAssembly assembly(layout, &listed);
     std::string skeleton;
     std::size_t doctypeEnd = 0;
-    qint64 chosen = 0;
-    const CutReadingOptions options { limits,
-        [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); } };
+    CutRequest request(path, ItemSelection::atDepth(2).listing(listed));
+    request.threads = options.threads;
+    request.limits = options.limits;
+    request.prepare
+        = [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); };
     const CutReading reading = readCut(
-        path, ItemSelection::atDepth(2).listing(listed), threads,
+        document, request,
         [&](ItemResult&& result) {
             assembly.add(std::move(result.values));
             return true;
         },
-        [] { return true; }, [](qint64, qint64) {}, options, chosen);
-    if (reading != CutReading::Checked)
+        [] { return true; });
+    if (!reading.checked)
         return std::nullopt;
 
     // What lies outside the children passed Qt's reader, with placeholders for them; the
@@ -87,15 +92,15 @@ std::optional<Conversion> convertWholeOnThreads(const QString& path,
         return std::nullopt;
     std::string().swap(json);
     // One thread's translation would give nothing, which convertFile says.
-    if (assembly.translatedSize() > jsonSizeLimit)
+    if (assembly.translatedSize() > options.jsonSizeLimit)
         return std::nullopt;
 
     // Written where it is handed on, with room for the line break that compact text lacks.
     QByteArray bytes(qsizetype(assembly.size() + 1), Qt::Uninitialized);
-    writeOnThreads(assembly, bytes.data(), threads);
+    writeOnThreads(assembly, bytes.data(), options.threads);
     if (assembly.size() > 0 && bytes[qsizetype(assembly.size()) - 1] == '\n')
         bytes.chop(1);
     else
         bytes[qsizetype(assembly.size())] = '\n';
-    return Conversion { Converted, std::move(bytes), QString() };
+    return Conversion { Converted, std::move(bytes), QString(), Route::WholeOnThreads };
 }

@@ -21,14 +21,9 @@
 
 struct ItemBatch;
 
-// One job of the pipeline: a batch of items of one document, or a whole document.
+// One job of the pipeline: a batch of items of one document.
 struct ItemJob {
     std::shared_ptr<const ItemBatch> batch; // see batch_conversion.h
-    // Set instead for a whole document, one of several files converted each on one thread: its
-    // path, and the layout of its JSON, which its result's line holds.
-    QString file;
-    QJsonDocument::JsonFormat format = QJsonDocument::Indented;
-    const tavren::ListedNames* listed = nullptr; // what its members write as lists
     // The result waits until ItemPipeline::release() has been given at least this.
     qint64 releasedBy = 0;
 };

@@ -70,17 +70,16 @@ qint64 lineBreaks(QStringView text)
 } // namespace
 
 ItemReader::ItemReader(const QString& path, const ItemSelection& selection, TextSource& input,
-    ItemSink& pipeline, const std::function<bool()>& beforeRead,
-    const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress,
-    PlaceholderCheck* placeholders)
+    ItemSink& pipeline, std::function<bool()> beforeRead, const std::atomic<bool>& itemRefused,
+    std::function<void(qint64, qint64)> progress, PlaceholderCheck* placeholders)
     : source(path == QLatin1String("-") ? QStringLiteral("<stdin>") : path)
     , selection(selection)
     , itemDepth(selection.depth())
     , anyDepth(selection.atAnyDepth())
     , pipeline(pipeline)
-    , beforeRead(beforeRead)
+    , beforeRead(std::move(beforeRead))
     , itemRefused(itemRefused)
-    , progress(progress)
+    , progress(std::move(progress))
     , placeholders(placeholders)
     , input(input)
     , device([this] { return nextPiece(); })
@@ -132,7 +131,8 @@ std::optional<QByteArray> ItemReader::nextPiece()
 std::optional<QByteArray> ItemReader::readPiece()
 {
     std::optional<DecodedPiece> piece = input.next();
-    progress(input.bytesRead(), input.size());
+    if (progress)
+        progress(input.bytesRead(), input.size());
     if (!piece)
         return std::nullopt;
     const qint64 pieceStart = window.end();

@@ -44,9 +44,8 @@ public:
 class ItemReader {
 public:
     ItemReader(const QString& path, const ItemSelection& selection, TextSource& input,
-        ItemSink& pipeline, const std::function<bool()>& beforeRead,
-        const std::atomic<bool>& itemRefused, const std::function<void(qint64, qint64)>& progress,
-        PlaceholderCheck* placeholders = nullptr);
+        ItemSink& pipeline, std::function<bool()> beforeRead, const std::atomic<bool>& itemRefused,
+        std::function<void(qint64, qint64)> progress, PlaceholderCheck* placeholders = nullptr);
 
     // For a text that is a frame of a document, whose positions are to be named as the
     // document's.
@@ -88,9 +87,9 @@ private:
     const int itemDepth;
     const bool anyDepth; // items of a name at any depth, not at itemDepth alone
     ItemSink& pipeline;
-    const std::function<bool()>& beforeRead;
+    const std::function<bool()> beforeRead;
     const std::atomic<bool>& itemRefused;
-    const std::function<void(qint64, qint64)>& progress;
+    const std::function<void(qint64, qint64)> progress; // may be empty
     PlaceholderCheck* const placeholders;
     std::optional<PositionShift> shift;
     int framedItemsLeft = 0;

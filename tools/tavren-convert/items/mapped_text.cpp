@@ -4,18 +4,15 @@
 
 #include "reading/xml_decoding.h"
 
-#include <QtCore/QStringConverter>
-
 bool MappedText::open(const QString& path)
 {
     if (!document.open(path))
         return false;
     all = document.bytes();
-    const XmlEncoding encoding
-        = detectXmlEncoding(QByteArrayView(all.data(), qsizetype(all.size())));
-    const auto named = QStringConverter::encodingForName(encoding.name.constData());
-    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
+    const std::optional<std::size_t> textStart
+        = utf8TextStart(QByteArrayView(all.data(), qsizetype(all.size())));
+    if (!textStart)
         return false;
-    mark = encoding.markSize;
+    mark = qint64(*textStart);
     return true;
 }

@@ -3,6 +3,7 @@
 #ifndef TAVREN_CONVERT_STREAM_OUTCOME_H
 #define TAVREN_CONVERT_STREAM_OUTCOME_H
 
+#include "items/route.h"
 #include "reading/exit_status.h"
 
 #include <QtCore/QString>
@@ -16,6 +17,10 @@ struct StreamOutcome {
     // outranks but bytes that do not decode (an item's refusal and the checks at the end are
     // outranked by such a fault further on).
     bool readerFault = false;
+    Route route = Route::Serial; // the reading that began
+    // Whether a cut reading gave way, at a fault or a construct it does not take, to Qt's reader
+    // alone, which read on from after the last batch delivered.
+    bool resumed = false;
 };
 
 #endif // TAVREN_CONVERT_STREAM_OUTCOME_H

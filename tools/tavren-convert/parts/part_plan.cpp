@@ -96,16 +96,6 @@ PartPlan wholeDocumentPlan(const FileIdentity& file)
     return plan;
 }
 
-std::optional<std::size_t> utf8TextStart(std::string_view bytes)
-{
-    const XmlEncoding encoding
-        = detectXmlEncoding(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    const auto named = QStringConverter::encodingForName(encoding.name.constData());
-    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
-        return std::nullopt;
-    return std::size_t(encoding.markSize);
-}
-
 std::optional<ContentStart> contentStart(std::string_view text)
 {
     // The prolog and the root's start tag, by the markup scanner itself, one construct a step.
@@ -321,7 +311,8 @@ void choosePlan(const QString& path, const FileIdentity& file, const ItemSelecti
     const std::string_view bytes = document.bytes();
     if (qint64(bytes.size()) != file.size)
         return;
-    const std::optional<std::size_t> markSize = utf8TextStart(bytes);
+    const std::optional<std::size_t> markSize
+        = utf8TextStart(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (!markSize)
         return;
     const std::string_view text = bytes.substr(*markSize);

@@ -4,9 +4,6 @@
 
 #include "items/mapped_document.h"
 #include "items/markup_scanner.h"
-#include "items/streamed_text.h"
-#include "items/window_rest.h"
-#include "output/cut_items.h"
 #include "parts/plan_fingerprint.h"
 
 #include <QtCore/QFile>
@@ -16,8 +13,6 @@
 #include <string>
 
 namespace {
-
-const std::function<void(qint64, qint64)> noProgress = [](qint64, qint64) {};
 
 bool readSpan(QFile& file, const ByteSpan& span, QByteArray& into)
 {
@@ -30,47 +25,6 @@ bool readSpan(QFile& file, const ByteSpan& span, QByteArray& into)
         return false;
     into += bytes;
     return true;
-}
-
-// Where a place past the frame of a part's text stands in the document.
-TextPosition inDocument(TextPosition inPartText, const PositionShift& part)
-{
-    const bool onTheFramesLine = inPartText.line == part.frameStart.line;
-    return part.map(inPartText, onTheFramesLine ? 0 : part.frameUnits);
-}
-
-// The cut reading of the part's text in its frame (which `resumption` holds), and where it
-// gives way, Qt's reader on from the last batch delivered, as streamItems reads a pipe.
-StreamOutcome streamPartText(const QString& path, const Resumption& resumption,
-    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits,
-    bool* cutToTheEnd)
-{
-    StreamedText text;
-    if (!text.openRange(path, resumption.frame, resumption.inputOffset, resumption.inputEnd,
-            resumption.closing))
-        return streamItemsSerially(path, selection, threads, output, noProgress,
-            IncrementalDecoder::defaultChunkSize, &resumption);
-    std::optional<Resumption> resumeFrom;
-    if (text.start()) {
-        std::optional<StreamOutcome> outcome = streamItemsCut(
-            text, path, selection, threads, output, noProgress, resumeFrom, limits);
-        if (outcome) {
-            if (cutToTheEnd)
-                *cutToTheEnd = true;
-            return *outcome;
-        }
-    }
-    // The text read on holds the closing already.
-    Resumption from = resumption;
-    from.closing.clear();
-    std::size_t offset = std::size_t(resumption.frame.size());
-    if (resumeFrom) {
-        resumeFrom->shift.textStart = inDocument(resumeFrom->shift.textStart, resumption.shift);
-        from = std::move(*resumeFrom);
-        offset = from.textOffset;
-    }
-    WindowRest rest(text, offset, IncrementalDecoder::defaultChunkSize);
-    return readItemsSerially(rest, path, selection, threads, output, noProgress, &from);
 }
 
 bool beginsWith(std::string_view bytes, std::string_view start)
@@ -155,23 +109,18 @@ std::optional<StreamOutcome> planRefusal(
 
 } // namespace
 
-StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
-    const ItemSelection& selection, int threads, LineOutput& output, CuttingLimits limits,
-    bool* cutToTheEnd)
+StreamOutcome runPart(
+    const PartOf& of, const ItemSelection& selection, LineOutput& output, const RunOptions& options)
 {
-    if (cutToTheEnd)
-        *cutToTheEnd = false;
-    const PlannedPart& part = plan.parts[std::size_t(number - 1)];
+    const QString& path = of.path;
+    const PartPlan& plan = of.plan;
+    const PlannedPart& part = plan.parts[std::size_t(of.number - 1)];
     if (const std::optional<StreamOutcome> refusal = planRefusal(path, plan, part))
         return *refusal;
     if (!plan.cut)
-        return streamItems(path, selection, threads, output, noProgress,
-            IncrementalDecoder::defaultChunkSize, limits, cutToTheEnd);
-    if (part.begin == part.end) {
-        if (cutToTheEnd)
-            *cutToTheEnd = true;
-        return { Converted, QString() };
-    }
+        return runItems({ path, std::nullopt }, selection, output, options);
+    if (part.begin == part.end)
+        return { Converted, QString(), 0, false, Route::StreamCut };
 
     Resumption resumption;
     resumption.inputOffset = qMax(part.begin, plan.markSize);
@@ -198,15 +147,19 @@ StreamOutcome streamPart(const QString& path, const PartPlan& plan, int number,
         for (qsizetype open = part.openAtEnd.size() - 1; open >= 0; --open)
             resumption.closing += "</" + part.openAtEnd[open].toUtf8() + '>';
     }
-    const StreamOutcome outcome
-        = streamPartText(path, resumption, selection, threads, output, limits, cutToTheEnd);
+    RunOptions quiet = options;
+    quiet.progress = nullptr;
+    const StreamOutcome outcome = runItems({ path, resumption }, selection, output, quiet);
     if (outcome.status != NotConverted || outcome.readerFault || toTheEnd)
         return outcome;
     // The lines are those of this part, which went out already; the message is the one the
-    // document's rest may outrank.
+    // document's rest may outrank, which Qt's reader alone finds.
     resumption.inputEnd = -1;
     resumption.closing.clear();
     LineOutput dropped(false);
-    return streamItemsSerially(path, selection, threads, dropped, noProgress,
-        IncrementalDecoder::defaultChunkSize, &resumption);
+    quiet.route = Route::Serial;
+    StreamOutcome rest = runItems({ path, resumption }, selection, dropped, quiet);
+    rest.route = outcome.route;
+    rest.resumed = outcome.resumed;
+    return rest;
 }

@@ -15,10 +15,6 @@
 #include <string_view>
 #include <vector>
 
-// Where the cut text (the file after a UTF-8 byte order mark) begins in `bytes`, or nothing for
-// a document not in UTF-8, which no plan cuts.
-std::optional<std::size_t> utf8TextStart(std::string_view bytes);
-
 // The prolog and the root's start tag, as the markup scanner reads them; nothing where it
 // declines them or their bytes are not UTF-8 without a NUL.
 struct ContentStart {

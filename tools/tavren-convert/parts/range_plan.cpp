@@ -8,6 +8,7 @@
 #include "parts/plan_json.h"
 #include "parts/plan_steps.h"
 #include "parts/utf8_validity.h"
+#include "reading/xml_decoding.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -128,7 +129,8 @@ RangeStepResult scanPlanRange(const RangePlanRequest& request, int range, int ra
     const int itemDepth = selection ? plannedCutDepth(*selection) : 0;
     if (request.parts < 2 || itemDepth == 0)
         return declined(QStringLiteral("a plan of one part"));
-    const std::optional<std::size_t> markSize = utf8TextStart(opened.bytes);
+    const std::optional<std::size_t> markSize
+        = utf8TextStart(QByteArrayView(opened.bytes.data(), qsizetype(opened.bytes.size())));
     if (!markSize)
         return declined(QStringLiteral("not in UTF-8"));
     const std::string_view text = opened.bytes.substr(*markSize);
@@ -439,7 +441,8 @@ RangeStepResult joinPlanRanges(const RangePlanRequest& request, const QByteArray
     const std::optional<ItemSelection> selection
         = plannedSelection(request.selectionOption, request.selectionValue);
     const int itemDepth = selection ? plannedCutDepth(*selection) : 0;
-    const std::optional<std::size_t> markSize = utf8TextStart(opened.bytes);
+    const std::optional<std::size_t> markSize
+        = utf8TextStart(QByteArrayView(opened.bytes.data(), qsizetype(opened.bytes.size())));
     const std::string_view text = markSize ? opened.bytes.substr(*markSize) : std::string_view();
     LineReader reader(markSize.value_or(0), text.size(), std::max(itemDepth - 1, 0));
 

@@ -135,6 +135,15 @@ QString invalidBytes(const QString& encoding, qsizetype offset)
     return QStringLiteral("not valid %1 at byte offset %2").arg(encoding).arg(offset);
 }
 
+std::optional<std::size_t> utf8TextStart(QByteArrayView head)
+{
+    const XmlEncoding encoding = detectXmlEncoding(head);
+    const auto named = QStringConverter::encodingForName(encoding.name.constData());
+    if (!encoding.error.isEmpty() || !named || *named != QStringConverter::Utf8)
+        return std::nullopt;
+    return std::size_t(encoding.markSize);
+}
+
 XmlEncoding detectXmlEncoding(QByteArrayView bytes)
 {
     const QByteArrayView head = bytes.first(qMin(bytes.size(), xmlDeclarationRoom));

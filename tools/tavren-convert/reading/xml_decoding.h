@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringConverter>
 
+#include <optional>
 #include <string_view>
 
 // The text of an XML document, or why its bytes do not decode.
@@ -46,6 +47,11 @@ bool isEncodingName(std::string_view name);
 // reader reads it), as decodeXml does; the one place for that choice, for whole and streamed
 // documents alike.
 XmlEncoding detectXmlEncoding(QByteArrayView head);
+
+// Where the text of a document whose bytes begin with `head` begins, past its byte order mark,
+// when its encoding is UTF-8, so that the bytes are the text and can be cut as they stand; else
+// nothing.
+std::optional<std::size_t> utf8TextStart(QByteArrayView head);
 
 // Qt's UTF-16 and UTF-32 decoders pass lone surrogates and values beyond U+10FFFF through
 // unflagged, so these two are checked apart: the offset of the first unit that is not part of a

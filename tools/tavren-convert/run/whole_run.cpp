@@ -1,22 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
-#include "conversion/document_conversion.h"
+#include "run/whole_run.h"
 
 #include "conversion/whole_on_threads.h"
 
 #include <new>
 #include <optional>
 
-Conversion convertDocument(const QString& path, QJsonDocument::JsonFormat format, int threads,
-    const tavren::ListedNames& listed)
+Conversion runWhole(const QString& path, const OutputFormat& format, const RunOptions& options)
 {
     try {
-        if (threads > 1) {
+        if (options.threads > 1 && options.route != Route::WholeOnOneThread) {
             if (std::optional<Conversion> conversion
-                = convertWholeOnThreads(path, format, threads, {}, tavren::maxJsonTextSize, listed))
+                = convertWholeOnThreads(path, format.layout, format.listed, options))
                 return std::move(*conversion);
         }
-        return convertFile(path, format, listed);
+        return convertFile(path, format.layout, format.listed);
     } catch (const std::bad_alloc&) {
         return { CannotRun, QByteArray(),
             QStringLiteral("tavren-convert: not enough memory to convert %1")
