@@ -105,8 +105,9 @@ void CutItemsTest::agreesOnEveryDocument()
     CutRoute pipeRoute {};
     const QString disagreement = cutDisagreement(path, selection, &route, {}, &pipeRoute);
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
-    // Items by name at any depth are cut as those at one depth are, from a file and a pipe.
-    if (selection.atAnyDepth() && cutReadingShouldTake(path, selection)) {
+    // Items at a depth and by name at any depth are cut, from a file and a pipe, wherever the
+    // serial reading converts the document and the markup scanner takes it.
+    if (cutReadingShouldTake(path, selection)) {
         QCOMPARE(route, CutRoute::Taken);
         QCOMPARE(pipeRoute, CutRoute::Taken);
     }

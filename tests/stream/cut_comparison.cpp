@@ -10,7 +10,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStringEncoder>
+#include <QtCore/QXmlStreamReader>
 
 #include <csignal>
 #include <cstdio>
@@ -133,9 +135,9 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
     } routes[] = {
         { "a file on threads", fileRoute, fromFile(options(cutThreads, std::nullopt)), false,
             route },
-        { "a file on one thread", fileRoute, fromFile(options(1, std::nullopt)), false, nullptr },
+        { "a file on one thread", fileRoute, fromFile(options(1, std::nullopt)), false, route },
         { "a file read as it arrives", Route::StreamCut,
-            fromFile(options(cutThreads, Route::StreamCut)), false, nullptr },
+            fromFile(options(cutThreads, Route::StreamCut)), false, route },
         { "a file that gives way at its first batch", fileRoute,
             fromFile(options(cutThreads, std::nullopt, 0)), true, nullptr },
         { "a file read as it arrives that gives way after a batch", Route::StreamCut,
@@ -144,8 +146,12 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
             fromPipe(shortReads, options(cutThreads, std::nullopt, -1, shortReads)), false,
             pipeRoute },
         { "a pipe in long reads on one thread", Route::StreamCut,
-            fromPipe(pipeWrites, options(1, std::nullopt)), false, nullptr },
+            fromPipe(pipeWrites, options(1, std::nullopt)), false, route },
     };
+    if (route)
+        *route = CutRoute::Taken;
+    if (pipeRoute)
+        *pipeRoute = CutRoute::Taken;
     for (const auto& [name, expected, runRoute, forcedFault, taken] : routes) {
         Run run = runRoute();
         if (run.outcome.route != expected)
@@ -156,8 +162,8 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
         // The cut reading, made to give way at its first batch, gave way wherever there was one.
         if (forcedFault && !run.outcome.resumed && serial.outcome.items > 0)
             return QStringLiteral("%1: the cut reading did not give way").arg(QLatin1String(name));
-        if (taken)
-            *taken = run.outcome.resumed ? CutRoute::FellBack : CutRoute::Taken;
+        if (taken && run.outcome.resumed)
+            *taken = CutRoute::FellBack;
         // Standard input is named as such.
         if (QLatin1String(name).startsWith(QLatin1String("a pipe")))
             run.outcome.error.replace(QLatin1String("<stdin>"), path);
@@ -194,6 +200,20 @@ bool cutReadingShouldTake(const QString& path, const ItemSelection& selection)
         bytes.remove(0, 3);
     if (!QByteArrayView(bytes).isValidUtf8())
         return false;
+    // Qt's reader lets a namespace declaration given twice on one element pass, which a batch's
+    // check refuses, and the serial reading then answers.
+    QXmlStreamReader reader(bytes);
+    while (reader.readNext() != QXmlStreamReader::Invalid && !reader.atEnd()) {
+        if (!reader.isStartElement())
+            continue;
+        QSet<QString> prefixes;
+        for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
+            const QString prefix = declaration.prefix().toString();
+            if (prefixes.contains(prefix))
+                return false;
+            prefixes.insert(prefix);
+        }
+    }
     class NoSink : public ScanSink {
         void outside(std::size_t, std::size_t) override { }
         void item(std::size_t, std::size_t, std::string_view) override { }

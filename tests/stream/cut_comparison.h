@@ -17,12 +17,15 @@ enum class CutRoute {
     FellBack, // it gave way to the serial reading, after some lines or none
 };
 
-// Streams the file at `path` as the command does (the cut reading, and the serial one from where
-// it gave way), from the file on several threads and on one, and through a pipe in short reads,
-// and on one thread with Qt's reader alone. Empty when they all agree in every line, the exit
-// status, the message and the number of items; else what differs. `route` says how the cut
-// reading of the file on threads went, `pipeRoute` that of the pipe on threads. `limits` lets a
-// small text fill several pieces and batches.
+// Reads the file's items as the command does (runItems: the cut reading, and the serial one from
+// where it gave way), from the file on several threads and on one, and through a pipe in short
+// reads, and on one thread with Qt's reader alone. Empty when they all agree in every line, the
+// exit status, the message and the number of items, and each took the route it was meant to; else
+// what differs. Each route is forced in turn: the serial reading, the file mapped where it is
+// UTF-8, the file as it arrives, the cut reading made to give way at a batch. `route` says
+// FellBack where the cut reading of the file or of a long-read pipe gave way on any of the
+// routes that were not made to, `pipeRoute` where that of the pipe in short reads on threads did.
+// `limits` lets a small text fill several pieces and batches.
 QString cutDisagreement(const QString& path, const ItemSelection& selection,
     CutRoute* route = nullptr, CuttingLimits limits = {}, CutRoute* pipeRoute = nullptr);
 
