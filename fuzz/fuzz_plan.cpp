@@ -86,9 +86,9 @@ std::vector<qint64> everyByte(qint64 size, int)
 // Nothing where the document is not cut: then no plan but the whole document's is right.
 std::optional<ItemLines> itemLines(const QString& path, const ItemSelection& selection)
 {
-    PartPlan plan;
-    QString error;
-    if (!planParts(path, selection, maxPlannedParts, threads, plan, error, everyByte) || !plan.cut)
+    const Planned planned = planParts(path, selection, maxPlannedParts, { threads, everyByte });
+    const PartPlan& plan = planned.plan;
+    if (!planned.error.isEmpty() || !plan.cut)
         return std::nullopt;
     ItemLines lines;
     for (std::size_t part = 0; part < plan.parts.size(); ++part) {
@@ -385,9 +385,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WrittenPlan made { PartPlan(), QStringLiteral("item-depth"), QString::number(document.depth),
         {}, ItemSelection::atDepth(document.depth) };
-    QString error;
-    if (!planParts(path, *made.selection, parts, threads, made.plan, error))
+    Planned planned = planParts(path, *made.selection, parts, { threads, evenCuts });
+    if (!planned.error.isEmpty())
         input.fail();
+    made.plan = std::move(planned.plan);
+    QString error;
     Edits edits { QJsonDocument::fromJson(planJson(made)).object() };
     for (std::size_t at = 2; at + 3 <= size; at += 3)
         edit(edits, data[at], data[at + 1], data[at + 2], double(document.bytes.size()));
@@ -409,13 +411,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[1] & 0x80) != 0) {
         bool truthful = !edits.moved;
         if (!truthful && items && read->plan.cut) {
-            PartPlan planned;
             std::vector<qint64> cuts;
             for (std::size_t i = 1; i < read->plan.parts.size(); ++i)
                 cuts.push_back(read->plan.parts[i].begin);
-            truthful = planParts(path, selection, int(read->plan.parts.size()), threads, planned,
-                           error, [&](qint64, int) { return cuts; })
-                && planned.parts.size() == read->plan.parts.size();
+            const Planned replanned = planParts(path, selection, int(read->plan.parts.size()),
+                { threads, [&](qint64, int) { return cuts; } });
+            const PartPlan& planned = replanned.plan;
+            truthful = replanned.error.isEmpty() && planned.parts.size() == read->plan.parts.size();
             for (std::size_t i = 0; truthful && i < planned.parts.size(); ++i)
                 truthful = planned.parts[i].begin == read->plan.parts[i].begin;
         }

@@ -135,11 +135,10 @@ void PartsTest::agreesOnEveryDocument()
         // where the root is not one of them.
         if (!selection.atAnyDepth() || parts == 1)
             continue;
-        PartPlan byDepth;
-        QString error;
-        QVERIFY(planParts(path, ItemSelection::atDepth(2), parts, 2, byDepth, error));
+        const Planned byDepth = planParts(path, ItemSelection::atDepth(2), parts, { 2, evenCuts });
+        QVERIFY2(byDepth.error.isEmpty(), qPrintable(byDepth.error));
         if (rootName(path) != QString::fromStdString(selection.soughtName()))
-            QCOMPARE(planned, int(byDepth.parts.size()));
+            QCOMPARE(planned, int(byDepth.plan.parts.size()));
     }
 }
 
@@ -287,11 +286,12 @@ void PartsTest::cutsMoveToTheNextItem()
     QVERIFY(!path.isEmpty());
     const qint64 second = document.indexOf("<b>");
     const qint64 third = document.indexOf("<b/>");
-    PartPlan plan;
-    QString error;
-    QVERIFY(planParts(path, ItemSelection::atDepth(2), 4, 2, plan, error, [&](qint64, int) {
-        return std::vector<qint64> { 3, document.indexOf("a>b"), second + 1 };
-    }));
+    Planned planned = planParts(path, ItemSelection::atDepth(2), 4,
+        { 2, [&](qint64, int) {
+             return std::vector<qint64> { 3, document.indexOf("a>b"), second + 1 };
+         } });
+    QVERIFY2(planned.error.isEmpty(), qPrintable(planned.error));
+    PartPlan& plan = planned.plan;
     QVERIFY(plan.cut);
     QCOMPARE(plan.parts.size(), std::size_t(4));
     QCOMPARE(plan.parts[1].begin, document.indexOf("<b x"));
@@ -340,9 +340,9 @@ void PartsTest::wholeDocumentPlans()
     QFETCH(int, depth);
     const QString path = written(document);
     QVERIFY(!path.isEmpty());
-    PartPlan plan;
-    QString error;
-    QVERIFY(planParts(path, ItemSelection::atDepth(depth), 7, 2, plan, error));
+    const Planned planned = planParts(path, ItemSelection::atDepth(depth), 7, { 2, evenCuts });
+    QVERIFY2(planned.error.isEmpty(), qPrintable(planned.error));
+    const PartPlan& plan = planned.plan;
     QVERIFY(!plan.cut);
     QCOMPARE(plan.parts.size(), std::size_t(1));
     QCOMPARE(plan.parts[0].end, document.size());
@@ -395,9 +395,12 @@ void PartsTest::refusedFrames()
         selection };
     QString error;
     const qint64 second = document.indexOf("<b>2");
-    QVERIFY(planParts(path, selection, 3, 2, made.plan, error, [&](qint64, int) {
-        return std::vector<qint64> { second, document.indexOf("<b>4") };
-    }));
+    Planned planned = planParts(
+        path, selection, 3, { 2, [&](qint64, int) {
+                                 return std::vector<qint64> { second, document.indexOf("<b>4") };
+                             } });
+    QVERIFY2(planned.error.isEmpty(), qPrintable(planned.error));
+    made.plan = std::move(planned.plan);
     PartPlan& plan = made.plan;
     QVERIFY(plan.cut);
     QCOMPARE(plan.parts.size(), std::size_t(3));

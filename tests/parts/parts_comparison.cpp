@@ -62,12 +62,13 @@ QString partsDisagreement(const QString& path, const ItemSelection& selection, i
     for (const std::string& name : selection.listed().names())
         listed.append(QString::fromStdString(name));
     const bool byPath = !selection.itemPath().isEmpty();
-    WrittenPlan made { PartPlan(),
+    Planned planning = planParts(path, selection, parts, { runThreads, cuts });
+    if (!planning.error.isEmpty())
+        return QStringLiteral("no plan: ") + planning.error;
+    WrittenPlan made { std::move(planning.plan),
         byPath ? QStringLiteral("item-path") : QStringLiteral("item-depth"),
         byPath ? selection.itemPath() : QString::number(selection.depth()), listed, selection };
     QString error;
-    if (!planParts(path, selection, parts, runThreads, made.plan, error, cuts))
-        return QStringLiteral("no plan: ") + error;
     const std::optional<WrittenPlan> read = readPlanJson(planJson(made), error);
     if (!read)
         return QStringLiteral("the plan does not read back: ") + error;

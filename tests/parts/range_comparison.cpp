@@ -35,12 +35,13 @@ RangeComparison rangePlanComparison(const QString& path, const ItemSelection& se
 {
     RangeComparison comparison;
     const auto [option, value] = selectionOptionOf(selection);
-    WrittenPlan written { PartPlan(), option, value, {}, selection };
-    QString error;
-    if (!planParts(path, selection, parts, 2, written.plan, error, cuts)) {
-        comparison.disagreement = QStringLiteral("--plan failed: ") + error;
+    Planned planned = planParts(path, selection, parts, { 2, cuts });
+    if (!planned.error.isEmpty()) {
+        comparison.disagreement = QStringLiteral("--plan failed: ") + planned.error;
         return comparison;
     }
+    WrittenPlan written { std::move(planned.plan), option, value, {}, selection };
+    QString error;
     comparison.cut = written.plan.cut;
     const QByteArray expected = planJson(written);
     const RangePlanRequest request { path, parts, option, value, {}, cuts };

@@ -148,12 +148,13 @@ ExitStatus writePlan(const QString& file, int parts, const ItemSelection& select
     const QString& selectionOption, const QString& selectionValue, const QStringList& listed,
     int threads)
 {
-    WrittenPlan written { PartPlan(), selectionOption, selectionValue, listed, selection };
-    QString error;
-    if (!planParts(file, selection, parts, threads, written.plan, error)) {
-        printError(error);
+    Planned planned = planParts(file, selection, parts, { threads, evenCuts });
+    if (!planned.error.isEmpty()) {
+        printError(planned.error);
         return CannotRun;
     }
+    const WrittenPlan written { std::move(planned.plan), selectionOption, selectionValue, listed,
+        selection };
     QString writeError;
     if (!writeOutput(planJson(written), &writeError)) {
         printWriteError(writeError);

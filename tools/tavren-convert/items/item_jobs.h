@@ -48,9 +48,7 @@ struct BatchAncestor {
     // tells it from every other element.
     std::size_t begin;
     std::string checked; // its start tag with its name and namespace declarations as written
-    // Its qualified name as written, in the document's bytes or, where Qt's reader read it, in
-    // `checked`.
-    std::string_view name;
+    std::string_view name; // its qualified name as written, in `checked`
     // The bytes of its and its ancestors' start tags as `checked` holds them and their end tags.
     std::size_t wrappingSize;
     // The same with names alone, as in the items' translation.
@@ -59,6 +57,12 @@ struct BatchAncestor {
     // Whether its or an ancestor's `checked` tag may refer to an entity of the DOCTYPE.
     bool refersToEntity;
 };
+
+// The ancestor under `parent` (null for the root) whose '<' lies at `begin`, at `depth`, from its
+// start tag as the batches check it, `checked`: "<", its qualified name of `nameSize` bytes, and
+// its namespace declarations alone.
+std::shared_ptr<const BatchAncestor> madeAncestor(std::shared_ptr<const BatchAncestor> parent,
+    std::size_t begin, std::string checked, std::size_t nameSize, std::size_t depth);
 
 // The elements that open between an item under `from` and the next under `to` (null for
 // none), outermost first; before them, those of `from` up to the first that `to` shares close,

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "items/item_reader.h"
 
-#include "items/doctype_stand_in.h"
 #include "reading/xml_declaration.h"
 
 #include <reader_refusals.h>
@@ -121,8 +120,7 @@ std::optional<QByteArray> ItemReader::nextPiece()
             break;
         start += *more;
     }
-    declareUtf8(start);
-    start.prepend(utf8ByteOrderMark);
+    startForReader(start);
     return start;
 }
 
@@ -301,20 +299,8 @@ bool ItemReader::startElement(qint64 end)
             tag += attributeValue(declaration.namespaceUri()) + QLatin1Char('"');
         }
         tag += QLatin1Char('>');
-        auto ancestor = std::make_shared<BatchAncestor>();
-        ancestor->begin = std::size_t(tagStart);
-        ancestor->checked = tag.toStdString();
-        // The tag begins with "<" and the name, and stays where it is, in the shared ancestor.
-        const std::size_t nameSize = std::size_t(names.constLast().toUtf8().size());
-        ancestor->name = std::string_view(ancestor->checked).substr(1, nameSize);
-        ancestor->wrappingSize
-            = (parent ? parent->wrappingSize : 0) + ancestor->checked.size() + nameSize + 3;
-        ancestor->namedSize = (parent ? parent->namedSize : 0) + 2 * nameSize + 5;
-        ancestor->depth = std::size_t(depth);
-        ancestor->refersToEntity
-            = (parent && parent->refersToEntity) || mayReferToDeclaredEntity(ancestor->checked);
-        ancestor->parent = std::move(parent);
-        parent = std::move(ancestor);
+        parent = madeAncestor(std::move(parent), std::size_t(tagStart), tag.toStdString(),
+            std::size_t(names.constLast().toUtf8().size()), std::size_t(depth));
         return ownText;
     }
     if (placeholders) {

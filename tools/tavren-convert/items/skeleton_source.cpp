@@ -258,20 +258,9 @@ const std::shared_ptr<const BatchAncestor>& SkeletonSource::currentParent()
         ancestorNames.resize(qsizetype(kept));
     for (std::size_t level = kept; level < ancestors.size(); ++level) {
         const OpenElement& ancestor = ancestors[level];
-        auto made = std::make_shared<BatchAncestor>();
-        made->parent = level == 0 ? nullptr : chain.back();
-        made->begin = ancestor.begin;
-        made->checked
-            = namespaceWrapping(text.substr(ancestor.begin, ancestor.tagEnd - ancestor.begin));
-        made->name = ancestor.name;
-        made->wrappingSize = (made->parent ? made->parent->wrappingSize : 0) + made->checked.size()
-            + endTagSize(ancestor.name);
-        made->namedSize = (made->parent ? made->parent->namedSize : 0) + ancestor.name.size() + 2
-            + endTagSize(ancestor.name);
-        made->depth = level + 1;
-        made->refersToEntity = (made->parent && made->parent->refersToEntity)
-            || mayReferToDeclaredEntity(made->checked);
-        chain.push_back(std::move(made));
+        chain.push_back(madeAncestor(level == 0 ? nullptr : chain.back(), ancestor.begin,
+            namespaceWrapping(text.substr(ancestor.begin, ancestor.tagEnd - ancestor.begin)),
+            ancestor.name.size(), level + 1));
         if (!selection.choosesEveryElement())
             ancestorNames.append(
                 QString::fromUtf8(ancestor.name.data(), qsizetype(ancestor.name.size())));
@@ -551,10 +540,8 @@ bool SkeletonSource::readsWithoutFault(
             return false;
         units += decoded.size();
         // As the resumed reading is given it: UTF-8, and said to be.
-        if (first) {
-            declareUtf8(piece);
-            piece.prepend(utf8ByteOrderMark);
-        }
+        if (first)
+            startForReader(piece);
         reader.addData(piece);
         for (;;) {
             const QXmlStreamReader::TokenType token = reader.readNext();

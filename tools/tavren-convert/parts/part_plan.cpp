@@ -433,20 +433,20 @@ bool seal(const QString& path, PartPlan& plan, int threads)
 
 } // namespace
 
-bool planParts(const QString& path, const ItemSelection& selection, int parts, int threads,
-    PartPlan& plan, QString& error, const CutChooser& cuts)
+Planned planParts(
+    const QString& path, const ItemSelection& selection, int parts, const PlanOptions& options)
 {
+    Planned planned;
     FileIdentity file;
     if (!regularFileIdentity(path, file)) {
-        error = QStringLiteral("tavren-convert: cannot plan %1: not a regular file").arg(path);
-        return false;
+        planned.error
+            = QStringLiteral("tavren-convert: cannot plan %1: not a regular file").arg(path);
+        return planned;
     }
-    choosePlan(path, file, selection, parts, threads, plan, cuts);
-    if (!seal(path, plan, threads)) {
-        error = QStringLiteral("tavren-convert: cannot plan %1: it cannot be read, or it changed "
-                               "while it was planned")
-                    .arg(path);
-        return false;
-    }
-    return true;
+    choosePlan(path, file, selection, parts, options.threads, planned.plan, options.cuts);
+    if (!seal(path, planned.plan, options.threads))
+        planned.error = QStringLiteral("tavren-convert: cannot plan %1: it cannot be read, or it "
+                                       "changed while it was planned")
+                            .arg(path);
+    return planned;
 }

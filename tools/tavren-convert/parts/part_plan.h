@@ -77,10 +77,22 @@ using CutChooser = std::function<std::vector<qint64>(qint64 size, int parts)>;
 // Cuts into parts of the same size.
 std::vector<qint64> evenCuts(qint64 size, int parts);
 
+// How a plan is made: on up to `threads` threads, asked to cut where `cuts` says.
+struct PlanOptions {
+    int threads = 1;
+    CutChooser cuts = evenCuts;
+};
+
+// A plan, or, where there is none, why.
+struct Planned {
+    PartPlan plan;
+    QString error; // empty where the plan was made
+};
+
 // Plans `parts` parts (1 to maxPlannedParts) of the regular file at `path` for the items that
-// `selection` chooses, scanning on up to `threads` threads, each part with the fingerprint of the
-// bytes that it reads. False, with `error` set, where the file cannot be read or changes meanwhile.
-bool planParts(const QString& path, const ItemSelection& selection, int parts, int threads,
-    PartPlan& plan, QString& error, const CutChooser& cuts = evenCuts);
+// `selection` chooses, each part with the fingerprint of the bytes that it reads; none where the
+// file cannot be read or changes meanwhile.
+Planned planParts(
+    const QString& path, const ItemSelection& selection, int parts, const PlanOptions& options);
 
 #endif // TAVREN_CONVERT_PART_PLAN_H

@@ -248,3 +248,9 @@ void declareUtf8(QByteArray& start)
         }
     }
 }
+
+void startForReader(QByteArray& start)
+{
+    declareUtf8(start);
+    start.prepend(utf8ByteOrderMark);
+}

@@ -52,4 +52,8 @@ void declareUtf8(QByteArray& start);
 // it.
 inline constexpr char utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
+// The start of a text in UTF-8 as Qt's reader is given it: its declaration made to name UTF-8
+// (declareUtf8), and the mark before it.
+void startForReader(QByteArray& start);
+
 #endif // TAVREN_CONVERT_XML_DECLARATION_H
