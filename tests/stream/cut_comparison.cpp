@@ -137,7 +137,7 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
             route },
         { "a file on one thread", fileRoute, fromFile(options(1, std::nullopt)), false, route },
         { "a file read as it arrives", Route::StreamCut,
-            fromFile(options(cutThreads, Route::StreamCut)), false, route },
+            fromFile(options(cutThreads, Route::StreamCut)), false, pipeRoute },
         { "a file that gives way at its first batch", fileRoute,
             fromFile(options(cutThreads, std::nullopt, 0)), true, nullptr },
         { "a file read as it arrives that gives way after a batch", Route::StreamCut,
@@ -146,7 +146,7 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
             fromPipe(shortReads, options(cutThreads, std::nullopt, -1, shortReads)), false,
             pipeRoute },
         { "a pipe in long reads on one thread", Route::StreamCut,
-            fromPipe(pipeWrites, options(1, std::nullopt)), false, route },
+            fromPipe(pipeWrites, options(1, std::nullopt)), false, pipeRoute },
     };
     if (route)
         *route = CutRoute::Taken;

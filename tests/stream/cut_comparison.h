@@ -23,8 +23,8 @@ enum class CutRoute {
 // exit status, the message and the number of items, and each took the route it was meant to; else
 // what differs. Each route is forced in turn: the serial reading, the file mapped where it is
 // UTF-8, the file as it arrives, the cut reading made to give way at a batch. `route` says
-// FellBack where the cut reading of the file or of a long-read pipe gave way on any of the
-// routes that were not made to, `pipeRoute` where that of the pipe in short reads on threads did.
+// FellBack where the cut reading of the file itself gave way on threads or on one, unmade to,
+// `pipeRoute` where that of the text as it arrives did, from the file or a pipe.
 // `limits` lets a small text fill several pieces and batches.
 QString cutDisagreement(const QString& path, const ItemSelection& selection,
     CutRoute* route = nullptr, CuttingLimits limits = {}, CutRoute* pipeRoute = nullptr);

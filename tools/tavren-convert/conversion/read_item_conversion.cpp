@@ -7,7 +7,6 @@
 
 #include <checked_translation.h>
 #include <qt_json_writer.h>
-#include <tavren.h>
 #include <translation.h>
 
 #include <QtCore/QJsonDocument>
@@ -42,19 +41,16 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The item's line by parse and Qt's JSON classes, for what the direct writer leaves.
-ItemResult convertByParse(const std::vector<const BatchAncestor*>& ancestors, const QString& name,
-    const QString& document, const QString& position, const tavren::ListedNames* listed)
+// The item's line from the small document's translation, `json`, by Qt's JSON classes as parse
+// reads it, for what the direct writer leaves.
+ItemResult convertByQtJson(const std::vector<const BatchAncestor*>& ancestors, const QString& name,
+    const std::string& json, const QString& document, const QString& position,
+    const tavren::ListedNames* listed)
 {
-    QVariant tree;
-    try {
-        tree = Tavren().parse(document);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        return failure(
-            position, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
-    }
+    // Null where the translation is longer than Qt's JSON reader takes, which parse refuses.
+    QVariant tree
+        = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())))
+              .toVariant();
     if (!tree.isValid())
         return failure(position, describeRefusal(document).message);
 
@@ -114,9 +110,10 @@ ItemResult convertInSmallDocument(
     for (const BatchAncestor* ancestor : ancestors)
         names.emplace_back(ancestor->name);
     names.emplace_back(batch.text.substr(item.begin + 1, item.nameSize));
+    std::string json;
     try {
         // Straight from the translation of the checked document, where the writer is sure.
-        const std::string json = tavren::translateCheckedXml(document, check);
+        json = tavren::translateCheckedXml(document, check);
         std::string line;
         if (tavren::writeQtJsonItem(json, names, line, batch.listed)
             == tavren::QtJsonWriting::Written) {
@@ -129,5 +126,6 @@ ItemResult convertInSmallDocument(
         return failure(
             position, QStringLiteral("cannot convert: %1").arg(QString::fromUtf8(error.what())));
     }
-    return convertByParse(ancestors, fromUtf8(names.back()), document, position, batch.listed);
+    return convertByQtJson(
+        ancestors, fromUtf8(names.back()), json, document, position, batch.listed);
 }
