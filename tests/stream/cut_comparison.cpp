@@ -4,6 +4,8 @@
 
 #include "captured_lines.h"
 #include "items/markup_scanner.h"
+#include "parts/part_plan.h"
+#include "parts/part_run.h"
 #include "reading/xml_decoding.h"
 #include "run/item_run.h"
 #include "run/whole_run.h"
@@ -28,6 +30,9 @@ namespace {
 constexpr int cutThreads = 4;
 // What a producer writes to a pipe at once, so that more than a read waits at times.
 constexpr qint64 pipeWrites = 64 * 1024;
+// Enough that a part begins and ends inside the document, and one holds its middle.
+constexpr int partsOfAPlan = 3;
+constexpr char partsRouteName[] = "the parts of a plan";
 
 using Run = CapturedRun;
 
@@ -71,6 +76,35 @@ Run withPipedInput(
     return run;
 }
 
+// The parts of a plan of the file for `selection`, read one after another as --part reads each,
+// up to the first that does not convert: their lines, and the outcome of the last read, with the
+// route of the parts (every part's, or -1 where they differ), resumed where any part's was, and
+// the items of all.
+Run inParts(const QString& path, const ItemSelection& selection, const RunOptions& options)
+{
+    const Planned planned = planParts(path, selection, partsOfAPlan, { options.threads, evenCuts });
+    if (!planned.error.isEmpty())
+        return { { CannotRun, planned.error }, QByteArray() };
+    return withCapturedLines([&](LineOutput& output) {
+        StreamOutcome last;
+        std::optional<Route> route;
+        bool resumed = false;
+        qint64 items = 0;
+        for (int part = 1; part <= int(planned.plan.parts.size()); ++part) {
+            last = runPart({ path, planned.plan, part }, selection, output, options);
+            route = !route || *route == last.route ? last.route : Route(-1);
+            resumed = resumed || last.resumed;
+            items += last.items;
+            if (last.status != Converted)
+                break;
+        }
+        last.route = route.value_or(Route::StreamCut);
+        last.resumed = resumed;
+        last.items = items;
+        return last;
+    });
+}
+
 QString described(const Run& run)
 {
     return QStringLiteral("status %1, %2 items, error \"%3\", %4 bytes of lines")
@@ -97,6 +131,11 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
         return QStringLiteral("cannot read the file");
     const Route fileRoute
         = utf8TextStart(file.read(xmlDeclarationRoom)) ? Route::FileCut : Route::StreamCut;
+    // A plan cuts what the cut reading of the file would take; its parts are read as they
+    // arrive, and one that it does not cut is read as the whole file is.
+    const Route partsRoute = planParts(path, selection, partsOfAPlan, { 1, evenCuts }).plan.cut
+        ? Route::StreamCut
+        : fileRoute;
     // The production entry on each route: a file on threads and on one, mapped where its text is
     // UTF-8 and else as it arrives; the same file as it arrives; the cut reading made to give way
     // at its first batch and after it; and a pipe whose reads are short, so that the window holds
@@ -147,6 +186,9 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
             pipeRoute },
         { "a pipe in long reads on one thread", Route::StreamCut,
             fromPipe(pipeWrites, options(1, std::nullopt)), false, pipeRoute },
+        { partsRouteName, partsRoute,
+            [&] { return inParts(path, selection, options(cutThreads, std::nullopt)); }, false,
+            pipeRoute },
     };
     if (route)
         *route = CutRoute::Taken;
@@ -167,8 +209,12 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
         // Standard input is named as such.
         if (QLatin1String(name).startsWith(QLatin1String("a pipe")))
             run.outcome.error.replace(QLatin1String("<stdin>"), path);
+        // Where a run fails, the parts count their own items, not those of the parts before.
+        const bool sameItems = run.outcome.items == serial.outcome.items
+            || (QLatin1String(name) == QLatin1String(partsRouteName)
+                && serial.outcome.status != Converted);
         if (run.outcome.status == serial.outcome.status && run.outcome.error == serial.outcome.error
-            && run.outcome.items == serial.outcome.items && run.lines == serial.lines)
+            && sameItems && run.lines == serial.lines)
             continue;
         qsizetype same = 0;
         while (same < run.lines.size() && same < serial.lines.size()
