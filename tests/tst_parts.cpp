@@ -75,6 +75,8 @@ private slots:
     void refusedRangeLines();
     void rangesBegunInsideAConstructFallBack();
     void rangesCountOnlyUtf8();
+    void fingerprintsStayTheSame_data();
+    void fingerprintsStayTheSame();
 
 private:
     QString written(const QByteArray& document);
@@ -686,6 +688,46 @@ void PartsTest::rangesCountOnlyUtf8()
     QVERIFY(!comparison.cut);
     QCOMPARE(
         comparison.why, QStringLiteral("range 1 declined: bytes that are not UTF-8 without a NUL"));
+}
+
+// Pinned digests of fixed bytes, whole words and tails, at and off a word's bounds, with every
+// kind of span: a plan made by one build (or on a machine of the other byte order) must be read
+// by every other, so the digest may be made faster but never different.
+void PartsTest::fingerprintsStayTheSame_data()
+{
+    // The declaration's, the DOCTYPE's and the part's spans, then the ancestors', begin and end.
+    QTest::addColumn<QList<qint64>>("spans");
+    QTest::addColumn<quint64>("fingerprint");
+    QTest::newRow("nothing") << QList<qint64> { 0, 0, 0, 0, 0, 0 } << 0x0ea2f48c7ecce326ull;
+    QTest::newRow("two whole words")
+        << QList<qint64> { 0, 0, 0, 0, 0, 16 } << 0x70892be572f70388ull;
+    QTest::newRow("a word and a tail")
+        << QList<qint64> { 0, 0, 0, 0, 0, 13 } << 0x96c3cf742f56f12full;
+    QTest::newRow("less than a word")
+        << QList<qint64> { 0, 0, 0, 0, 0, 5 } << 0xf5c6104a71323c61ull;
+    QTest::newRow("off a word's bounds")
+        << QList<qint64> { 0, 0, 0, 0, 3, 32 } << 0x850bc2b05a71adddull;
+    QTest::newRow("every span") << QList<qint64> { 0, 21, 22, 34, 59, 100, 35, 38, 38, 41 }
+                                << 0x1025500b47618d17ull;
+}
+
+void PartsTest::fingerprintsStayTheSame()
+{
+    QFETCH(QList<qint64>, spans);
+    QFETCH(quint64, fingerprint);
+    const QByteArray document = "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r><g><b n=\"1\">\xC3\xA9t"
+                                "\xC3\xA9</b><b n=\"2\">x &amp; y</b><b n=\"3\"/></g></r>\n";
+    PartPlan plan;
+    plan.declaration = { spans[0], spans[1] };
+    plan.doctype = { spans[2], spans[3] };
+    PlannedPart part;
+    part.begin = spans[4];
+    part.end = spans[5];
+    for (qsizetype at = 6; at + 1 < spans.size(); at += 2)
+        part.ancestors.push_back({ spans[at], spans[at + 1] });
+    const std::string_view bytes(document.constData(), std::size_t(document.size()));
+    QCOMPARE(
+        QString::number(partFingerprint(bytes, plan, part), 16), QString::number(fingerprint, 16));
 }
 
 QTEST_GUILESS_MAIN(PartsTest)
