@@ -12,7 +12,6 @@
 #include <QtCore/QFile>
 #include <QtTest/QtTest>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
