@@ -8,7 +8,8 @@
 
 namespace {
 
-// A byte a read, 512 KiB already take most of a minute.
+// Larger documents (the benchmark's, of a megabyte and more) take minutes a byte a read; those
+// of the sources are far smaller.
 constexpr qint64 largeDocumentSize = 512 * 1024;
 
 QString benchDataFolder()
