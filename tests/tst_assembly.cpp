@@ -7,19 +7,14 @@
 #include "assembly_comparison.h"
 #include "reading/xml_decoding.h"
 #include "root_children.h"
+#include "stream/document_list.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtTest/QtTest>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
-
-// The documents taken from /usr/share: enough for variety, few enough to run in seconds.
-constexpr qsizetype systemDocumentCount = 300;
 
 // The deepest element that converts: at the check's limit, its parent's object stands at the
 // deepest level that Qt's JSON reader takes.
@@ -40,43 +35,6 @@ QByteArray fileBytes(const QString& path, qsizetype skipped)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().mid(skipped) : QByteArray();
-}
-
-// Adds a row for each well-formed document among `paths`, named by its path below `base`;
-// the first `skipped` bytes of each file are no part of its document.
-void addDocuments(
-    const QStringList& paths, const QString& label, const QString& base, qsizetype skipped = 0)
-{
-    for (const QString& path : paths) {
-        if (wellFormedText(fileBytes(path, skipped)))
-            QTest::addRow("%s/%s", qPrintable(label), qPrintable(QDir(base).relativeFilePath(path)))
-                << path << skipped;
-    }
-}
-
-void addDirectory(const QString& directory, const QString& label, qsizetype skipped = 0)
-{
-    QStringList paths;
-    const QDir dir(directory);
-    for (const QString& name : dir.entryList({ QStringLiteral("*.xml") }, QDir::Files))
-        paths.append(dir.filePath(name));
-    addDocuments(paths, label, directory, skipped);
-}
-
-// Documents spread evenly over all of /usr/share in path order, which groups them by package.
-QStringList systemDocuments()
-{
-    QStringList paths;
-    QDirIterator files(QStringLiteral("/usr/share"), { QStringLiteral("*.xml") }, QDir::Files,
-        QDirIterator::Subdirectories);
-    while (files.hasNext())
-        paths.append(files.next());
-    std::sort(paths.begin(), paths.end());
-    const qsizetype stride = std::max<qsizetype>(1, paths.size() / systemDocumentCount);
-    QStringList taken;
-    for (qsizetype i = 0; i < paths.size() && taken.size() < systemDocumentCount; i += stride)
-        taken.append(paths.at(i));
-    return taken;
 }
 
 // A root holding a child "c" in which elements "e" nest so that `innermost`, the last of them,
@@ -188,19 +146,14 @@ void AssemblyTest::everyDocument_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<qsizetype>("skipped");
 
-    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDirectory(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
-    addDirectory(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
-    // Each of the stream's seeds begins with two bytes for the stream's choices.
-    addDirectory(
-        source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"), 2);
-    addDirectory(source + QStringLiteral("/examples"), QStringLiteral("examples"));
-    addDocuments(systemDocuments(), QStringLiteral("/usr/share"), QStringLiteral("/usr/share"));
-    const QString benchData = source + QStringLiteral("/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDirectory(benchData, QStringLiteral("bench-data"));
-    else
-        QTest::newRow("bench-data") << QString() << qsizetype(0);
+    // The two bytes of the stream's choices that begin its seeds are skipped.
+    for (const ProjectDocument& document :
+        projectDocuments({ everyFolder, SystemSample::Strided })) {
+        if (document.absent())
+            QTest::newRow("bench-data") << QString() << qsizetype(0);
+        else if (wellFormedText(fileBytes(document.path, document.skipped)))
+            QTest::addRow("%s", qPrintable(document.row())) << document.path << document.skipped;
+    }
 }
 
 void AssemblyTest::everyDocument()

@@ -8,6 +8,7 @@
 #include "conversion/leading_marks.h"
 #include "oracle/leading_mark.h"
 #include "reading/xml_decoding.h"
+#include "stream/document_list.h"
 
 #include <tavren.h>
 
@@ -119,7 +120,7 @@ bool itemLines(const QString& text, int depth, QByteArray& lines)
 }
 
 // Documents made here, each at an edge of the writer, in a folder of their own.
-QStringList writeGeneratedDocuments(const QString& folder)
+void writeGeneratedDocuments(const QString& folder)
 {
     auto lists = [](int levels) {
         // Each level two deep in JSON, an object and a list; inside two ancestors.
@@ -144,53 +145,18 @@ QStringList writeGeneratedDocuments(const QString& folder)
         { "elements-past-the-depth-limit.xml", elements(1025) },
         { "characters.xml", characters },
     };
-    QStringList paths;
     for (const auto& [name, bytes] : documents) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(name));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
-        paths.append(path);
     }
-    return paths;
 }
 
-// The benchmark documents: ../shared/bench-data beside the clone, or where
-// $TAVREN_BENCH_DATA names (for a Debian root, where only the clone is mounted).
-QString benchDocuments()
-{
-    const QString named = qEnvironmentVariable("TAVREN_BENCH_DATA");
-    if (!named.isEmpty())
-        return named;
-    return QDir(QStringLiteral(TAVREN_SOURCE_DIR)).filePath(QStringLiteral("../shared/bench-data"));
-}
-
-bool benchDocumentsPresent() { return QDir(benchDocuments()).exists(); }
-
-// Every document the project has; the benchmark documents when they are there.
-QStringList documents(const QStringList& generated)
-{
-    const QDir source(QStringLiteral(TAVREN_SOURCE_DIR));
-    QStringList paths = generated;
-    const QStringList folders { QStringLiteral("tests/fixtures"), QStringLiteral("examples"),
-        QStringLiteral("fuzz/corpus"), benchDocuments() };
-    for (const QString& folder : folders) {
-        const QDir directory(source.filePath(folder));
-        for (const QString& name : directory.entryList({ QStringLiteral("*.xml") }, QDir::Files))
-            paths.append(directory.filePath(name));
-    }
-    return paths;
-}
-
-QString rowName(const QString& path, const QStringList& generated)
-{
-    const QFileInfo file(path);
-    if (generated.contains(path))
-        return QStringLiteral("generated/") + file.fileName();
-    if (file.absolutePath() == QDir(benchDocuments()).absolutePath())
-        return QStringLiteral("bench-data/") + file.fileName();
-    return file.dir().dirName() + QLatin1Char('/') + file.fileName();
-}
+// The documents of the sources and the benchmark's; not the stream corpus, whose seeds begin
+// with two bytes of the fuzz target's choices.
+const DocumentChoice commandDocuments { DocumentFolder::Fixtures | DocumentFolder::Examples
+    | DocumentFolder::FuzzCorpus | DocumentFolder::BenchData };
 
 QString decodedText(const QString& path)
 {
@@ -206,24 +172,27 @@ class CommandOutput : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder;
-    QStringList generated;
+    QList<ProjectDocument> generated;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(folder.isValid());
-        generated = writeGeneratedDocuments(folder.path());
+        writeGeneratedDocuments(folder.path());
+        generated = documentsIn(folder.path(), QStringLiteral("generated"));
     }
 
     void wholeDocument_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("compact");
-        if (!benchDocumentsPresent())
-            QTest::newRow("benchmark documents") << QString() << true;
-        for (const QString& path : documents(generated)) {
-            QTest::addRow("%s indented", qPrintable(rowName(path, generated))) << path << false;
-            QTest::addRow("%s compact", qPrintable(rowName(path, generated))) << path << true;
+        for (const ProjectDocument& document : generated + projectDocuments(commandDocuments)) {
+            if (document.absent()) {
+                QTest::newRow("benchmark documents") << QString() << true;
+                continue;
+            }
+            QTest::addRow("%s indented", qPrintable(document.row())) << document.path << false;
+            QTest::addRow("%s compact", qPrintable(document.row())) << document.path << true;
         }
     }
 
@@ -255,12 +224,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("depth");
-        if (!benchDocumentsPresent())
-            QTest::newRow("benchmark documents") << QString() << 1;
-        for (const QString& path : documents(generated)) {
+        for (const ProjectDocument& document : generated + projectDocuments(commandDocuments)) {
+            if (document.absent()) {
+                QTest::newRow("benchmark documents") << QString() << 1;
+                continue;
+            }
             for (int depth = 1; depth <= 3; ++depth)
-                QTest::addRow("%s depth %d", qPrintable(rowName(path, generated)), depth)
-                    << path << depth;
+                QTest::addRow("%s depth %d", qPrintable(document.row()), depth)
+                    << document.path << depth;
         }
     }
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Tavren developers
 // SPDX-License-Identifier: MIT
 
-#include <QtCore/QDir>
+#include "stream/document_list.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -1097,14 +1098,6 @@ QByteArray linesNamed(const QByteArray& lines, const QString& name)
     return chosen;
 }
 
-void addDocumentsOf(const QString& directory, const char* group)
-{
-    const QStringList names
-        = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name);
-    for (const QString& name : names)
-        QTest::addRow("%s: %s", group, qPrintable(name)) << directory + QLatin1Char('/') + name;
-}
-
 } // namespace
 
 // Every document that the project has: a path of wildcards gives byte for byte the lines of
@@ -1112,14 +1105,15 @@ void addDocumentsOf(const QString& directory, const char* group)
 void ConvertCommandTest::itemPathAgreesWithItemDepth_data()
 {
     QTest::addColumn<QString>("path");
-    addDocumentsOf(QStringLiteral(TAVREN_SOURCE_DIR "/tests/fixtures"), "fixtures");
-    addDocumentsOf(QStringLiteral(TAVREN_SOURCE_DIR "/fuzz/corpus"), "fuzz seeds");
-    addDocumentsOf(QStringLiteral(TAVREN_SOURCE_DIR "/examples"), "examples");
-    const QString benchData = QStringLiteral(TAVREN_SOURCE_DIR "/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDocumentsOf(benchData, "bench-data");
-    else
-        QTest::newRow("bench-data absent") << QString();
+    for (const ProjectDocument& document :
+        projectDocuments({ DocumentFolder::Fixtures | DocumentFolder::FuzzCorpus
+            | DocumentFolder::Examples | DocumentFolder::BenchData })) {
+        if (document.absent())
+            QTest::newRow("bench-data absent") << QString();
+        else
+            QTest::addRow("%s: %s", qPrintable(document.label), qPrintable(document.name))
+                << document.path;
+    }
 }
 
 void ConvertCommandTest::itemPathAgreesWithItemDepth()

@@ -5,9 +5,8 @@
 // Qt's reader on every document the project has.
 #include "items/markup_scanner.h"
 #include "scanner_comparison.h"
+#include "stream/document_list.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtTest/QtTest>
 
@@ -16,8 +15,7 @@ namespace {
 // Read one construct a call, a few at a time, and all at once.
 const std::vector<std::size_t> steps() { return { 1, 61, std::size_t(-1) }; }
 
-// The system's XML files taken, in path order, and the largest read.
-constexpr int systemDocumentCount = 300;
+// The largest of the system's XML files read.
 constexpr qint64 systemDocumentMaxSize = 8 * 1024 * 1024;
 
 QByteArray nameAt(const QByteArray& text, std::size_t lessThan)
@@ -45,34 +43,6 @@ QString rendered(const QByteArray& text, const ScanResult& result)
             ancestors.isEmpty() ? written : ancestors.join('/') + " > " + written);
     }
     return items.join(QStringLiteral(" | "));
-}
-
-void addDocuments(const QString& directory, const QString& label, qsizetype skipped = 0)
-{
-    const QStringList names = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files);
-    for (const QString& name : names) {
-        QTest::addRow("%s/%s", qPrintable(label), qPrintable(name))
-            << QDir(directory).filePath(name) << skipped;
-    }
-}
-
-void addSystemDocuments()
-{
-    QStringList paths;
-    QDirIterator found(QStringLiteral("/usr/share"), { QStringLiteral("*.xml") }, QDir::Files,
-        QDirIterator::Subdirectories);
-    while (found.hasNext()) {
-        const QString path = found.next();
-        if (found.fileInfo().size() <= systemDocumentMaxSize)
-            paths << path;
-    }
-    paths.sort();
-    // Spread over the directories rather than the first few.
-    const qsizetype taken = qMin(paths.size(), qsizetype(systemDocumentCount));
-    for (qsizetype i = 0; i < taken; ++i) {
-        const QString& path = paths[i * paths.size() / taken];
-        QTest::addRow("system%s", qPrintable(path)) << path << qsizetype(0);
-    }
 }
 
 } // namespace
@@ -359,19 +329,15 @@ void MarkupScannerTest::agreesWithQtOnEveryDocument_data()
     // Bytes at the start that are no part of the document.
     QTest::addColumn<qsizetype>("skipped");
 
-    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
-    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
-    // These begin with two bytes that steer the stream's fuzz target.
-    addDocuments(
-        source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"), 2);
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"));
-    addSystemDocuments();
-    const QString benchData = source + QStringLiteral("/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"));
-    else
-        QTest::newRow("bench-data") << QString() << qsizetype(0);
+    // The stream corpus's seeds begin with two bytes that steer the stream's fuzz target.
+    DocumentChoice choice;
+    choice.systemMaxSize = systemDocumentMaxSize;
+    for (const ProjectDocument& document : projectDocuments(choice)) {
+        if (document.absent())
+            QTest::newRow("bench-data") << QString() << qsizetype(0);
+        else
+            QTest::addRow("%s", qPrintable(document.row())) << document.path << document.skipped;
+    }
 }
 
 void MarkupScannerTest::agreesWithQtOnEveryDocument()

@@ -6,9 +6,9 @@
 // of tst_mapping and tst_converter hold it against the oracle row by row.
 
 #include "oracle/token_tree.h"
+#include "stream/document_list.h"
 #include "tavren.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtTest/QtTest>
 
@@ -26,11 +26,14 @@ private slots:
 
 namespace {
 
-void addFilesOf(const QString& directory, const QString& label)
+void addDocuments(DocumentFolders folders)
 {
-    const QDir dir(directory);
-    for (const QString& name : dir.entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name))
-        QTest::newRow(qPrintable(label + QLatin1Char('/') + name)) << dir.filePath(name);
+    for (const ProjectDocument& document : projectDocuments({ folders })) {
+        if (document.absent())
+            QTest::newRow("bench-data absent") << QString();
+        else
+            QTest::newRow(qPrintable(document.row())) << document.path;
+    }
 }
 
 void compareOnFile(const QString& path)
@@ -50,9 +53,7 @@ void compareOnFile(const QString& path)
 void OracleTest::documents_data()
 {
     QTest::addColumn<QString>("path");
-    addFilesOf(QStringLiteral(TAVREN_SOURCE_DIR "/tests/fixtures"), QStringLiteral("fixtures"));
-    addFilesOf(QStringLiteral(TAVREN_SOURCE_DIR "/fuzz/corpus"), QStringLiteral("fuzz seeds"));
-    addFilesOf(QStringLiteral(TAVREN_SOURCE_DIR "/examples"), QStringLiteral("examples"));
+    addDocuments(DocumentFolder::Fixtures | DocumentFolder::FuzzCorpus | DocumentFolder::Examples);
 }
 
 void OracleTest::documents()
@@ -65,11 +66,7 @@ void OracleTest::documents()
 void OracleTest::benchmarkDocuments_data()
 {
     QTest::addColumn<QString>("path");
-    const QString directory = QStringLiteral(TAVREN_SOURCE_DIR "/../shared/bench-data");
-    if (QDir(directory).exists())
-        addFilesOf(directory, QStringLiteral("bench-data"));
-    else
-        QTest::newRow("bench-data absent") << QString();
+    addDocuments(DocumentFolder::BenchData);
 }
 
 void OracleTest::benchmarkDocuments()

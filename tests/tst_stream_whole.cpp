@@ -5,6 +5,7 @@
 // document's conversion; and with the names of its first elements at depths 2 and 3 written as
 // lists, the stream and the whole document against Tavren::transContentAsList over parse's tree.
 #include "conversion/convert_file.h"
+#include "document_list.h"
 #include "reading/incremental_decoding.h"
 #include "reading/xml_decoding.h"
 #include "run/item_run.h"
@@ -14,7 +15,6 @@
 
 #include <tavren.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtTest/QtTest>
 
@@ -56,25 +56,29 @@ StreamRun streamWithLines(
 }
 
 // Large documents are left out of the reads of a few bytes, which would take minutes.
-void addDocuments(const QString& directory, const QString& label, bool pipeLike = true)
+void addDocuments(const QList<ProjectDocument>& documents)
 {
-    const QStringList names = QDir(directory).entryList({ QStringLiteral("*.xml") }, QDir::Files);
-    for (const QString& name : names) {
+    for (const ProjectDocument& document : documents) {
+        if (document.absent()) {
+            QTest::newRow("bench-data")
+                << QString() << 1 << QString() << 1 << qint64(1) << QStringList();
+            continue;
+        }
+        const QString& path = document.path;
+        const QByteArray name = document.row().toUtf8();
+        const bool pipeLike = !document.large();
         for (int depth = 1; depth <= 3; ++depth) {
-            const QString path = QDir(directory).filePath(name);
             for (const int threads : { streamThreads, 1 })
-                QTest::addRow("%s/%s, depth %d, %d threads", qPrintable(label), qPrintable(name),
-                    depth, threads)
+                QTest::addRow("%s, depth %d, %d threads", name.constData(), depth, threads)
                     << path << depth << QString() << threads << IncrementalDecoder::defaultChunkSize
                     << QStringList();
             if (pipeLike)
-                QTest::addRow(
-                    "%s/%s, depth %d, a byte a read", qPrintable(label), qPrintable(name), depth)
+                QTest::addRow("%s, depth %d, a byte a read", name.constData(), depth)
                     << path << depth << QString() << 1 << pipeLikeChunkSize << QStringList();
         }
         // By a name at any depth: that of the first element at depth 2 and at depth 3, which
         // may stand elsewhere too, and inside one another.
-        QFile file(QDir(directory).filePath(name));
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = decodeXml(file.readAll()).text;
@@ -84,31 +88,30 @@ void addDocuments(const QString& directory, const QString& label, bool pipeLike 
             if (itemName.isEmpty())
                 continue;
             listed.append(itemName);
-            QTest::addRow("%s/%s, //%s", qPrintable(label), qPrintable(name), qPrintable(itemName))
-                << QDir(directory).filePath(name) << 0 << QStringLiteral("//") + itemName
-                << streamThreads << IncrementalDecoder::defaultChunkSize << QStringList();
+            QTest::addRow("%s, //%s", name.constData(), qPrintable(itemName))
+                << path << 0 << QStringLiteral("//") + itemName << streamThreads
+                << IncrementalDecoder::defaultChunkSize << QStringList();
         }
         // The same names written as lists, in items that hold them and in items of their own,
         // with the root's, which only the elements inside it of that name take.
         const QString rootName = nameAtDepth(text, 1);
         if (!rootName.isEmpty() && !listed.contains(rootName))
             listed.append(rootName);
-        const QString path = QDir(directory).filePath(name);
         const QString lists = listed.join(u' ');
         for (int depth = 1; depth <= 2; ++depth) {
             for (const int threads : { streamThreads, 1 })
-                QTest::addRow("%s/%s, depth %d, %d threads, listing %s", qPrintable(label),
-                    qPrintable(name), depth, threads, qPrintable(lists))
+                QTest::addRow("%s, depth %d, %d threads, listing %s", name.constData(), depth,
+                    threads, qPrintable(lists))
                     << path << depth << QString() << threads << IncrementalDecoder::defaultChunkSize
                     << listed;
         }
         if (pipeLike && !listed.isEmpty())
-            QTest::addRow("%s/%s, depth 2, a byte a read, listing %s", qPrintable(label),
-                qPrintable(name), qPrintable(lists))
+            QTest::addRow(
+                "%s, depth 2, a byte a read, listing %s", name.constData(), qPrintable(lists))
                 << path << 2 << QString() << 1 << pipeLikeChunkSize << listed;
         for (const QString& itemName : listed)
-            QTest::addRow("%s/%s, //%s, listing %s", qPrintable(label), qPrintable(name),
-                qPrintable(itemName), qPrintable(lists))
+            QTest::addRow(
+                "%s, //%s, listing %s", name.constData(), qPrintable(itemName), qPrintable(lists))
                 << path << 0 << QStringLiteral("//") + itemName << streamThreads
                 << IncrementalDecoder::defaultChunkSize << listed;
     }
@@ -167,16 +170,8 @@ void StreamWholeTest::streamMatchesWhole_data()
     QTest::addColumn<qint64>("chunkSize");
     QTest::addColumn<QStringList>("listed"); // names given to --list
 
-    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"));
-    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"));
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"));
-    const QString benchData = source + QStringLiteral("/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"), false);
-    else
-        QTest::newRow("bench-data")
-            << QString() << 1 << QString() << 1 << qint64(1) << QStringList();
+    addDocuments(projectDocuments({ DocumentFolder::Fixtures | DocumentFolder::FuzzCorpus
+        | DocumentFolder::Examples | DocumentFolder::BenchData }));
 }
 
 void StreamWholeTest::streamMatchesWhole()

@@ -5,8 +5,6 @@
 #include "names_to_list.h"
 #include "reading/xml_decoding.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QXmlStreamReader>
 #include <QtTest/QtTest>
@@ -56,33 +54,41 @@ QList<QPair<QString, ItemSelection>> byNameSelections(const QString& path)
     return selections;
 }
 
-void addDocuments(const QString& directory, const QString& label,
-    const QList<QPair<QString, ItemSelection>>& selections, int limit, ByName byName, bool listing)
+namespace {
+
+void addRows(const QList<ProjectDocument>& documents,
+    const QList<QPair<QString, ItemSelection>>& selections, ByName byName, bool listing)
 {
-    QDirIterator files(directory, { QStringLiteral("*.xml") }, QDir::Files,
-        limit < 0 ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
-    QStringList paths;
-    while (files.hasNext())
-        paths.append(files.next());
-    paths.sort();
-    if (limit >= 0 && paths.size() > limit)
-        paths = paths.first(limit);
-    for (const QString& path : paths) {
-        const QString name = QDir(directory).relativeFilePath(path);
+    for (const ProjectDocument& document : documents) {
+        if (document.absent()) {
+            QTest::newRow(qPrintable(document.row())) << QString() << ItemSelection::atDepth(1);
+            continue;
+        }
         QList<QPair<QString, ItemSelection>> all = selections;
         if (byName == ByName::Yes)
-            all += byNameSelections(path);
+            all += byNameSelections(document.path);
         for (const auto& [where, selection] : all)
-            QTest::addRow("%s/%s, %s", qPrintable(label), qPrintable(name), qPrintable(where))
-                << path << selection;
-        const QStringList listed = listing ? namesToListIn(path) : QStringList();
+            QTest::addRow("%s, %s", qPrintable(document.row()), qPrintable(where))
+                << document.path << selection;
+        const QStringList listed = listing ? namesToListIn(document.path) : QStringList();
         if (listed.isEmpty())
             continue;
         for (const auto& [where, selection] : selections)
-            QTest::addRow("%s/%s, %s, listing %s", qPrintable(label), qPrintable(name),
-                qPrintable(where), qPrintable(listed.join(u' ')))
-                << path << selection.listing(listedNames(listed));
+            QTest::addRow("%s, %s, listing %s", qPrintable(document.row()), qPrintable(where),
+                qPrintable(listed.join(u' ')))
+                << document.path << selection.listing(listedNames(listed));
     }
+}
+
+} // namespace
+
+void addDocuments(const QString& directory, const QString& label,
+    const QList<QPair<QString, ItemSelection>>& selections, int limit, ByName byName, bool listing)
+{
+    QList<ProjectDocument> documents = documentsIn(directory, label, 0, limit >= 0);
+    if (limit >= 0 && documents.size() > limit)
+        documents = documents.first(limit);
+    addRows(documents, selections, byName, listing);
 }
 
 void addEveryDocument(
@@ -90,20 +96,6 @@ void addEveryDocument(
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<ItemSelection>("selection");
-    const QString source = QStringLiteral(TAVREN_SOURCE_DIR);
-    addDocuments(source + QStringLiteral("/tests/fixtures"), QStringLiteral("fixtures"), selections,
-        -1, byName, listing);
-    addDocuments(source + QStringLiteral("/fuzz/corpus"), QStringLiteral("fuzz corpus"), selections,
-        -1, byName, listing);
-    addDocuments(source + QStringLiteral("/fuzz/stream-corpus"), QStringLiteral("stream corpus"),
-        selections, -1, byName, listing);
-    addDocuments(source + QStringLiteral("/examples"), QStringLiteral("examples"), selections, -1,
-        byName, listing);
-    addDocuments(QStringLiteral("/usr/share"), QStringLiteral("/usr/share"), selections, 300,
-        byName, listing);
-    const QString benchData = source + QStringLiteral("/../shared/bench-data");
-    if (QDir(benchData).exists())
-        addDocuments(benchData, QStringLiteral("bench-data"), selections, -1, byName, listing);
-    else
-        QTest::newRow("bench-data") << QString() << ItemSelection::atDepth(1);
+    // The stream corpus's seeds are read whole, their first two bytes too, as a file may begin.
+    addRows(projectDocuments({ everyFolder, SystemSample::First }), selections, byName, listing);
 }

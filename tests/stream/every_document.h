@@ -3,6 +3,7 @@
 #ifndef TAVREN_EVERY_DOCUMENT_H
 #define TAVREN_EVERY_DOCUMENT_H
 
+#include "document_list.h"
 #include "items/item_selection.h"
 
 #include <QtCore/QList>
@@ -25,10 +26,10 @@ void addDocuments(const QString& directory, const QString& label,
     ByName byName = ByName::No, bool listing = false);
 
 // Adds the columns "path" and "selection" to the current Qt Test table, and a row for each
-// selection of every document the project has (the fixtures, both fuzz seed folders,
-// examples/), 300 of the XML files that Debian's packages install under /usr/share, and
-// ../shared/bench-data beside the sources (a row with an empty path when it is absent); with
-// `listing`, each selection a second time with its document's namesToList written as lists.
+// selection of every document of projectDocuments (the first 300 of /usr/share's, the seeds of
+// the stream corpus read from their first byte, a row with an empty path when the benchmark
+// documents are absent); with `listing`, each selection a second time with its document's
+// namesToList written as lists.
 void addEveryDocument(const QList<QPair<QString, ItemSelection>>& selections,
     ByName byName = ByName::No, bool listing = false);
 
