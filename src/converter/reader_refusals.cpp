@@ -5,8 +5,28 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavren {
 namespace {
+
+    // Whether the eight units from `units` on are all from U+0020 to U+D7FF, as nearly all of a
+    // text's are: those are passed over eight at a time.
+#if defined(__SSE2__)
+    bool eightPlain(const char16_t* units)
+    {
+        // The units less 0x20 compared without sign, as SSE2 compares only with one.
+        const __m128i flip = _mm_set1_epi16(short(0x8000));
+        const __m128i shifted
+            = _mm_xor_si128(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)),
+                                _mm_set1_epi16(0x20)),
+                flip);
+        const __m128i below = _mm_cmplt_epi16(shifted, _mm_set1_epi16(short(0xD7E0 ^ 0x8000)));
+        return _mm_movemask_epi8(below) == 0xFFFF;
+    }
+#endif
 
     // The index of the first character that XML does not allow, or -1. XML allows tab, line
     // feed, carriage return, U+0020 to U+FFFD but the surrogates, and U+10000 up. Qt's reader
@@ -18,6 +38,12 @@ namespace {
         const char16_t* units = text.utf16();
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
+#if defined(__SSE2__)
+            while (size - i >= 8 && eightPlain(units + i))
+                i += 8;
+            if (i == size)
+                break;
+#endif
             const char16_t unit = units[i];
             if (unit >= 0x20 && unit < 0xD800)
                 continue;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -32,17 +33,60 @@ void appendEndTag(std::string& text, std::string_view name)
     text += '>';
 }
 
+// The batch's small document decoded piece by piece as it is put together, with no copy of its
+// bytes first. Each piece begins and ends between characters, so each decodes alone.
+class CheckedText {
+public:
+    explicit CheckedText(std::size_t bytes) { text.resize(qsizetype(bytes)); }
+
+    void append(std::string_view bytes)
+    {
+        if (failed || bytes.empty())
+            return;
+        const qsizetype room = decoder.requiredSpace(qsizetype(bytes.size()));
+        if (text.size() - used < room)
+            text.resize(std::max(used + room, 2 * text.size()));
+        QChar* const end = decoder.appendToBuffer(
+            text.data() + used, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        used = end - text.constData();
+        failed = decoder.hasError();
+    }
+    void appendEndTag(std::string_view name)
+    {
+        append("</");
+        append(name);
+        append(">");
+    }
+    // The text, or nothing where its bytes are not UTF-8.
+    std::optional<QString> take()
+    {
+        if (failed)
+            return std::nullopt;
+        text.truncate(used);
+        return std::move(text);
+    }
+
+private:
+    // The serial reading decodes with the same flags, so both refuse the same bytes.
+    QStringDecoder decoder { QStringConverter::Utf8, documentDecodingFlags };
+    QString text;
+    qsizetype used = 0;
+    bool failed = false;
+};
+
 // The DOCTYPE, then each item in its ancestors: between two items, the ancestors that they do not
 // share are closed and opened, so that each item's namespace prefixes resolve as in the document.
-std::string checkedText(const ItemBatch& batch)
+std::optional<QString> checkedText(const ItemBatch& batch)
 {
-    std::string text;
-    text.reserve(batch.declaration.size() + batch.wrappingBytes + batch.bytes);
-    text += batch.declaration;
-    if (batch.doctypeStandInName.empty())
-        text += batch.doctype;
-    else
-        appendDoctypeStandIn(text, batch.doctypeStandInName);
+    CheckedText text(batch.declaration.size() + batch.wrappingBytes + batch.bytes);
+    text.append(batch.declaration);
+    if (batch.doctypeStandInName.empty()) {
+        text.append(batch.doctype);
+    } else {
+        std::string standIn;
+        appendDoctypeStandIn(standIn, batch.doctypeStandInName);
+        text.append(standIn);
+    }
     const BatchAncestor* open = nullptr;
     std::size_t openIndex = batch.parents.size();
     for (const BatchItem& item : batch.items) {
@@ -51,29 +95,25 @@ std::string checkedText(const ItemBatch& batch)
             const std::vector<const BatchAncestor*> opened = ancestorsOpened(open, next);
             for (const BatchAncestor* shared = sharedAncestor(open, next); open != shared;
                  open = open->parent.get())
-                appendEndTag(text, open->name);
+                text.appendEndTag(open->name);
             for (const BatchAncestor* ancestor : opened)
-                text += ancestor->checked;
+                text.append(ancestor->checked);
             open = next;
             openIndex = item.parent;
         }
-        text += itemText(batch, item);
+        text.append(itemText(batch, item));
     }
     for (; open; open = open->parent.get())
-        appendEndTag(text, open->name);
-    return text;
+        text.appendEndTag(open->name);
+    return text.take();
 }
 
 // Whether the batch's text is UTF-8 and passes the check of a whole document.
 bool checked(const ItemBatch& batch)
 {
-    const std::string text = checkedText(batch);
-    // The serial reading decodes with the same flags, so both refuse the same bytes.
-    QStringDecoder decoder(QStringConverter::Utf8, documentDecodingFlags);
-    const QString decoded = decoder(QByteArrayView(text.data(), qsizetype(text.size())));
-    if (decoder.hasError())
-        return false;
-    return tavren::checkXml(decoded, tavren::maxConvertibleDepth).result
+    const std::optional<QString> decoded = checkedText(batch);
+    return decoded
+        && tavren::checkXml(*decoded, tavren::maxConvertibleDepth).result
         == tavren::XmlCheck::WellFormed;
 }
 

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -97,6 +101,34 @@ const char* findByte(const char* p, const char* end, char c)
     while (p < end && *p != c)
         ++p;
     return p;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes looked at together, each bit of the result set where a byte equals `c`.
+unsigned matches16(__m128i bytes, char c)
+{
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+__m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The offset of the first `c` in text[from, end), or npos: the next tag inside an item is
+// mostly a few bytes on, where the call of memchr would cost more than the search, so the first
+// bytes are looked at here.
+std::size_t findNear(std::string_view text, char c, std::size_t from)
+{
+#if defined(__SSE2__)
+    constexpr std::size_t nearBytes = 32;
+    if (from < text.size() && text.size() - from >= nearBytes) {
+        const char* const p = text.data() + from;
+        const unsigned found = matches16(load16(p), c) | (matches16(load16(p + 16), c) << 16);
+        if (found)
+            return from + std::size_t(__builtin_ctz(found));
+        return find(text, c, from + nearBytes);
+    }
+#endif
+    return find(text, c, from);
 }
 
 bool startsWith(std::string_view text, std::size_t at, std::string_view prefix)
@@ -335,6 +367,29 @@ std::size_t MarkupScanner::endOfStartTag(std::size_t from) const
     const char* const data = text_.data();
     const char* const end = data + text_.size();
     const char* p = data + from + 1;
+#if defined(__SSE2__)
+    // The same sixteen bytes at a time; what is left at the text's end is read as below.
+    unsigned inValue16 = 0; // all ones when a value is open at the start of the bytes
+    while (end - p >= 16) {
+        const __m128i bytes = load16(p);
+        unsigned open = matches16(bytes, '"');
+        open ^= open << 1;
+        open ^= open << 2;
+        open ^= open << 4;
+        open ^= open << 8;
+        open = (open ^ inValue16) & 0xFFFF;
+        const unsigned close = matches16(bytes, '>') & ~open;
+        const unsigned before = close ? (close & (~close + 1)) - 1 : 0xFFFF;
+        if (matches16(bytes, '\'') & before)
+            return endOfStartTagQuoted(from);
+        if (close)
+            return std::size_t(p - data) + std::size_t(__builtin_ctz(close)) + 1;
+        inValue16 = (open >> 15) ? 0xFFFF : 0;
+        p += 16;
+    }
+    if (inValue16)
+        return endOfStartTagQuoted(from);
+#endif
     Word inValue = 0; // highBits when a value is open at the start of the word
     while (end - p >= std::ptrdiff_t(sizeof(Word))) {
         const Word word = loadWord(p);
@@ -389,7 +444,7 @@ std::size_t MarkupScanner::endOfItem(std::size_t from, bool watchSought) const
         const char next = text_[at + 1];
         std::size_t end;
         if (next == '/') {
-            end = find(text_, '>', at + 2);
+            end = findNear(text_, '>', at + 2);
             if (end == npos)
                 return npos;
             ++end;
@@ -418,7 +473,7 @@ std::size_t MarkupScanner::endOfItem(std::size_t from, bool watchSought) const
             else if (depth == 0)
                 return end;
         }
-        at = find(text_, '<', end);
+        at = findNear(text_, '<', end);
         if (at == npos)
             return npos;
     }
