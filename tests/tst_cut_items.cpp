@@ -165,6 +165,8 @@ void CutItemsTest::agreesOnFaults_data()
     const auto taken = CutRoute::Taken;
     const auto fellBack = CutRoute::FellBack;
     QTest::newRow("records") << "<root>" + many + "</root>" << everyRecord << taken;
+    // A file with no bytes cannot be mapped: it is read as a stream, which finds no root.
+    QTest::newRow("an empty file") << QByteArray() << everyRecord << fellBack;
     QTest::newRow("records after a mark and a declaration")
         << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>" + many + "</root>"
         << everyRecord << taken;

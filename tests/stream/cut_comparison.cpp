@@ -3,10 +3,10 @@
 #include "cut_comparison.h"
 
 #include "captured_lines.h"
+#include "items/mapped_text.h"
 #include "items/markup_scanner.h"
 #include "parts/part_plan.h"
 #include "parts/part_run.h"
-#include "reading/xml_decoding.h"
 #include "run/item_run.h"
 #include "run/whole_run.h"
 
@@ -126,11 +126,9 @@ QString cutDisagreement(const QString& path, const ItemSelection& selection, Cut
     });
     if (serial.outcome.route != Route::Serial || serial.outcome.resumed)
         return QStringLiteral("the serial reading was not taken");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the file");
-    const Route fileRoute
-        = utf8TextStart(file.read(xmlDeclarationRoom)) ? Route::FileCut : Route::StreamCut;
+    // A file is mapped where it can be, a regular file in UTF-8 with bytes in it.
+    MappedText mapped;
+    const Route fileRoute = mapped.open(path) ? Route::FileCut : Route::StreamCut;
     // A plan cuts what the cut reading of the file would take; its parts are read as they
     // arrive, and one that it does not cut is read as the whole file is.
     const Route partsRoute = planParts(path, selection, partsOfAPlan, { 1, evenCuts }).plan.cut
