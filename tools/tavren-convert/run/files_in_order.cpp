@@ -17,7 +17,7 @@ namespace {
 
 // Files taken ahead of the one awaited, a thread: enough that a thread seldom waits for the
 // delivery, few enough that the JSON of large documents does not pile up.
-constexpr qsizetype aheadPerThread = 2;
+constexpr qsizetype aheadPerThread = 4;
 
 } // namespace
 
@@ -38,7 +38,11 @@ QString runFiles(const QStringList& files, const OutputFormat& format, const Run
     eachAlone.threads = 1;
     const qsizetype ahead = qsizetype(options.threads) * aheadPerThread;
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each wakes only those who wait for it, the calling thread for the result it awaits and
+    // the threads for room ahead of the delivery, since small files make many steps and every
+    // thread woken at each would contend for the lock.
+    std::condition_variable resultReady;
+    std::condition_variable roomMade;
     std::vector<std::optional<Conversion>> results(std::size_t(count), std::nullopt);
     qsizetype next = 0;
     qsizetype delivered = 0;
@@ -46,7 +50,7 @@ QString runFiles(const QStringList& files, const OutputFormat& format, const Run
     const auto convert = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(
+            roomMade.wait(
                 lock, [&] { return stopping || next >= count || next < delivered + ahead; });
             if (stopping || next >= count)
                 return;
@@ -55,7 +59,8 @@ QString runFiles(const QStringList& files, const OutputFormat& format, const Run
             Conversion conversion = runWhole(files[index], format, eachAlone);
             lock.lock();
             results[std::size_t(index)] = std::move(conversion);
-            changed.notify_all();
+            if (index == delivered)
+                resultReady.notify_one();
         }
     };
     const auto stop = [&](std::vector<std::thread>& threads) {
@@ -63,7 +68,7 @@ QString runFiles(const QStringList& files, const OutputFormat& format, const Run
             const std::lock_guard lock(mutex);
             stopping = true;
         }
-        changed.notify_all();
+        roomMade.notify_all();
         for (std::thread& thread : threads)
             thread.join();
     };
@@ -77,16 +82,27 @@ QString runFiles(const QStringList& files, const OutputFormat& format, const Run
         stop(threads);
         return threadsNotMade(options.threads, error);
     }
-    for (qsizetype index = 0; index < count; ++index) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return results[std::size_t(index)].has_value(); });
-        Conversion conversion = std::move(*results[std::size_t(index)]);
-        results[std::size_t(index)].reset();
-        ++delivered;
-        lock.unlock();
-        changed.notify_all();
-        if (!deliver(std::move(conversion)))
-            break;
+    // The results that are in go out together, so that the calling thread, which writes them
+    // all, takes the lock and wakes the threads once for several.
+    std::vector<Conversion> ready;
+    for (qsizetype index = 0; index < count;) {
+        {
+            std::unique_lock lock(mutex);
+            resultReady.wait(lock, [&] { return results[std::size_t(index)].has_value(); });
+            for (; index < count && results[std::size_t(index)]; ++index) {
+                ready.push_back(std::move(*results[std::size_t(index)]));
+                results[std::size_t(index)].reset();
+            }
+            delivered = index;
+        }
+        roomMade.notify_all();
+        for (Conversion& conversion : ready) {
+            if (!deliver(std::move(conversion))) {
+                index = count;
+                break;
+            }
+        }
+        ready.clear();
     }
     stop(threads);
     return QString();
