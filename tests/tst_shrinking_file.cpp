@@ -173,8 +173,9 @@ void ShrinkingFileTest::cutReadingOfAShrinkingFileFails()
 
     std::string skeleton;
     std::size_t doctypeEnd = 0;
-    CutRequest request(path, ItemSelection::atDepth(2));
-    request.threads = 4;
+    RunOptions options;
+    options.threads = 4;
+    CutRequest request(path, ItemSelection::atDepth(2), options);
     request.prepare = [&](SkeletonSource& source) {
         if (wholeDocument)
             source.writeValues(tavren::JsonLayout::Compact, skeleton, doctypeEnd);

@@ -22,7 +22,7 @@ CutReading readCut(DocumentBytes& document, const CutRequest& request,
     const std::function<bool(ItemResult&&)>& deliver, const std::function<bool()>& idle)
 {
     CutReading reading;
-    const int threads = request.threads;
+    const int threads = request.options.threads;
     bool batchFailed = false; // set on the delivering thread, read after finish()
     std::atomic<qint64> batchesDelivered = 0;
     ItemPipeline pipeline(
@@ -32,7 +32,7 @@ CutReading readCut(DocumentBytes& document, const CutRequest& request,
             // them between its check and its conversion: nothing goes out once it has shrunk,
             // and the serial reading reads the file as it now is.
             if (result.status != Converted || !document.intact()
-                || batchesDelivered == request.failAfterBatches) {
+                || batchesDelivered == request.options.failAfterBatches) {
                 batchFailed = true;
                 return false;
             }
@@ -45,7 +45,7 @@ CutReading readCut(DocumentBytes& document, const CutRequest& request,
         return reading;
     SkeletonSource skeleton(
         document, request.selection, [&](ItemJob&& job) { return pipeline.submit(std::move(job)); },
-        request.limits);
+        request.options.limits);
     if (request.prepare)
         request.prepare(skeleton);
     // Where a failure would have the reading go on from is counted as the reading goes, while
@@ -77,7 +77,7 @@ CutReading readCut(DocumentBytes& document, const CutRequest& request,
     };
     const std::atomic<bool> noItemRefused = false;
     ItemReader reader(request.path, request.selection, skeleton, pipeline, beforeRead,
-        noItemRefused, request.progress, &skeleton);
+        noItemRefused, request.options.progress, &skeleton);
     const bool checked = reader.run().status == Converted && skeleton.complete();
     if (checked)
         pipeline.release(skeleton.itemsPassed());

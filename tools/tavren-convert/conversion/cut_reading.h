@@ -4,6 +4,7 @@
 #define TAVREN_CONVERT_CUT_READING_H
 
 #include "conversion/batch_conversion.h"
+#include "conversion/run_options.h"
 #include "items/document_bytes.h"
 #include "items/item_selection.h"
 #include "items/skeleton_source.h"
@@ -14,22 +15,20 @@
 
 // What the cut reading reads, and how.
 struct CutRequest {
-    CutRequest(QString path, ItemSelection selection)
+    CutRequest(QString path, ItemSelection selection, RunOptions options)
         : path(std::move(path))
         , selection(std::move(selection))
+        , options(std::move(options))
     {
     }
 
     QString path; // as messages name the document
     ItemSelection selection;
-    int threads = 1;
-    std::function<void(qint64 read, qint64 size)> progress;
-    CuttingLimits limits;
+    // The threads, the progress, the cutting limits, and the batches after which the reading
+    // fails as at a fault of the next (the tests' way to the resumption from any batch).
+    RunOptions options;
     // Called on the source before reading, to set it up for a whole document.
     std::function<void(SkeletonSource&)> prepare;
-    // Where not negative, the reading fails once this many batches were delivered, as at a fault
-    // of the next: the tests' way to the resumption from any batch.
-    qint64 failAfterBatches = -1;
 };
 
 // How reading a document by cutting its items from the bytes went.

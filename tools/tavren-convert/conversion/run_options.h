@@ -21,8 +21,8 @@ struct RunOptions {
     int threads = 1;
     // The bytes read and the input's size (-1 when unknown), after each chunk; may be empty.
     std::function<void(qint64 read, qint64 size)> progress;
-    // Where set, the route to take where the input allows it (a pipe cannot be mapped, and a
-    // whole document is never cut into items); else the fastest that takes the input.
+    // Where set, the route that items take where the input allows it (a pipe cannot be
+    // mapped); else the fastest that takes the input.
     std::optional<Route> route;
     qint64 chunkSize = IncrementalDecoder::defaultChunkSize;
     CuttingLimits limits;

@@ -62,9 +62,7 @@ std::optional<Conversion> convertWholeOnThreads(const QString& path,
     tavren::QtJsonAssembly assembly(layout, &listed);
     std::string skeleton;
     std::size_t doctypeEnd = 0;
-    CutRequest request(path, ItemSelection::atDepth(2).listing(listed));
-    request.threads = options.threads;
-    request.limits = options.limits;
+    CutRequest request(path, ItemSelection::atDepth(2).listing(listed), options);
     request.prepare
         = [&](SkeletonSource& source) { source.writeValues(layout, skeleton, doctypeEnd); };
     const CutReading reading = readCut(

@@ -6,7 +6,6 @@
 #include "reading/exit_status.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QString>
 
 #include <listed_names.h>

@@ -84,11 +84,7 @@ std::optional<StreamOutcome> readItemsCut(DocumentBytes& document, const QString
     const ItemSelection& selection, LineOutput& output, const RunOptions& options,
     std::optional<Resumption>& resumeFrom)
 {
-    CutRequest request(path, selection);
-    request.threads = options.threads;
-    request.progress = options.progress;
-    request.limits = options.limits;
-    request.failAfterBatches = options.failAfterBatches;
+    const CutRequest request(path, selection, options);
     CutReading reading = readCut(
         document, request, [&](ItemResult&& result) { return output.append(result.line); },
         [&] { return output.flush(); });

@@ -10,7 +10,7 @@
 Conversion runWhole(const QString& path, const OutputFormat& format, const RunOptions& options)
 {
     try {
-        if (options.threads > 1 && options.route != Route::WholeOnOneThread) {
+        if (options.threads > 1) {
             if (std::optional<Conversion> conversion
                 = convertWholeOnThreads(path, format.layout, format.listed, options))
                 return std::move(*conversion);
